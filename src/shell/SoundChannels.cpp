@@ -1,10 +1,19 @@
 #include "shell/SoundChannels.h"
 
-#include "gamedata/Database.h"
-#include "shell/GameSystem.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
-int gCurrentBgm = -1;
-int gCurrentBgs = -1;
+#include "gamedata/Database.h"
+#include "gamedata/GlobalObjects.h"
+#include "media/PublicFunctions.h"
+#include "shell/GameSystem.h"
+#include "shell/MidiLibrary.h"
+#include "shell/SoundManager.h"
+#include "shell/StartupGlobals.h"
+
+int32_t& gCurrentBgm = gEventSystem.currentBgm;
+int32_t& gCurrentBgs = gEventSystem.currentBgs;
 
 int SoundChannelEntryCount(int kind) {
   if (kind != 0 && kind != 1) return 0;
@@ -12,22 +21,304 @@ int SoundChannelEntryCount(int kind) {
   return count < 0 ? 0 : count;
 }
 
-// The sound family of the public functions brings the handle queries of a
-// playing sound; until then no sound plays and both read 0.
-int SoundChannelPlayTimeMs(int) { return 0; }
-
-int SoundChannelEndValue(int) { return 0; }
-
-// The sound manager brings playing and registering; until then a channel only
-// remembers the entry it was asked to play, and a registered file takes the
-// first spare entry of its kind.
-void PlaySoundChannel(int kind, int entry, int, int) {
-  if (entry == 65535) entry = -1;
-  if (kind == 0) gCurrentBgm = entry;
-  if (kind == 1) gCurrentBgs = entry;
+int SoundChannelPlayTimeMs(int kind) {
+  if (kind != 0 && kind != 1) return 0;
+  const int handle = gSoundManager.channels[static_cast<size_t>(kind)].handle;
+  return handle ? GetSoundHandlePlayTimeMs(handle) : 0;
 }
 
-int RegisterSoundFile(const std::string& text, int kind, int, int, int, int) {
-  if (text.empty() || kind < 0 || kind > 2) return -1;
-  return gGameSystem.soundListSizes[static_cast<size_t>(kind)];
+int SoundChannelEndValue(int kind) {
+  if (kind != 0 && kind != 1) return 0;
+  const int handle = gSoundManager.channels[static_cast<size_t>(kind)].handle;
+  return handle ? GetSoundChannelValue(kind) + GetSoundHandleLengthMs(handle) : 0;
+}
+
+namespace {
+
+int DataCount(int kind) { return std::max(gSystemDatabase.GetDatabaseDataCount(kind + 1), 0); }
+
+int EntryInt(int kind, int entry, int content) {
+  return entry >= 0 && entry < DataCount(kind) ? gSystemDatabase.ReadDatabaseInt(kind + 1, entry, content) : 0;
+}
+std::string EntryName(int kind, int entry) {
+  return entry >= 0 && entry < DataCount(kind) ? gSystemDatabase.ReadDatabaseString(kind + 1, entry, 0)
+                                               : std::string();
+}
+
+int MidiFlag(int entry) {
+  const auto& flags = gSoundManager.midiFlags;
+  return entry >= 0 && entry < static_cast<int>(flags.size()) ? flags[static_cast<size_t>(entry)] : 0;
+}
+
+// A negative fade, or one that would overflow, counts as none.
+int FadeFrames(int fade) { return fade < 0 || fade == INT_MAX ? 1 : fade + 1; }
+
+int ScaledVolume(int content, int master) {
+  return static_cast<int>(int64_t{content == 0 ? 100 : content} * master / 100);
+}
+
+void SetRate(int handle, int percent) {
+  if (percent != 0) {
+    SetSoundHandleFrequency(static_cast<int>(int64_t{GetSoundHandleSampleRate(handle)} * percent / 100), handle);
+  } else {
+    SetSoundHandleFrequency(-1, handle);
+  }
+}
+
+void PlayBgm(int entry, int fade, int position) {
+  SoundManager& m = gSoundManager;
+  SoundFade& c = m.channels[0];
+  if (entry == gCurrentBgm) return;
+  if (c.oldHandle) {
+    SetSoundHandleVolume(0, c.oldHandle);
+    UnloadSoundHandle(0, c.oldHandle);
+  }
+  if (m.previousBgmWasMidi && !m.bgmIsMidi) GGSStop();
+  m.previousBgmWasMidi = m.bgmIsMidi;
+  c.oldHandle = c.handle;
+  if (entry == -1) {
+    m.bgmIsMidi = 0;
+    c.fadeOutVolume = c.volume;
+    c.volume = 0;
+    if (fade == 0 && gCurrentBgm >= 0) {
+      int& slot = m.handles[0][gCurrentBgm];
+      if (slot && gCurrentBgm < gGameSystem.soundListSizes[0]) DeleteSoundHandle(slot);
+      slot = 0;
+    }
+    gCurrentBgm = -1;
+    c.handle = 0;
+    c.fadeLeft = c.fadeTotal = FadeFrames(fade);
+    c.fadeInStart = 0;
+    gEventSystem.bgmFileText.clear();
+    return;
+  }
+  gCurrentBgm = entry;
+  if (entry < -1) return;
+  const int flag = MidiFlag(entry);
+  if (m.previousBgmWasMidi && flag == 1) GGSStop();
+  const int volumeContent = EntryInt(0, entry, 1);
+  const int frequencyContent = EntryInt(0, entry, 2);
+  if (flag == 1) {
+    m.bgmIsMidi = 1;
+    c.handle = 0;
+    c.fadeOutVolume = c.volume;
+    GGSMasterVolume(-2500);
+    c.frequency = frequencyContent == 0 ? 100 : frequencyContent;
+    GGSTempoDepth(MidiTempoOfFrequency(c.frequency));
+    m.tempoCountdown = 20;
+    GGSPlay(1, entry + 1, position);
+    c.volume = ScaledVolume(volumeContent, gEventSystem.bgmMasterVolume);
+    c.fadeInStart = 0;
+    c.fadeLeft = c.fadeTotal = FadeFrames(fade);
+    gEventSystem.bgmFileText = EntryName(0, entry);
+    gEventSystem.bgmFileValues = {volumeContent, c.frequency, 0};
+    return;
+  }
+  if (flag != 0) return;
+  m.bgmIsMidi = 0;
+  LoadSoundEntry(0, entry);
+  const int handle = SoundEntryHandle(0, entry);
+  if (!handle) {
+    gCurrentBgm = -1;
+    c.fadeOutVolume = c.volume;
+    c.volume = 0;
+    c.handle = 0;
+    c.fadeInStart = 0;
+    gEventSystem.bgmFileText.clear();
+    return;
+  }
+  c.handle = handle;
+  c.fadeOutVolume = c.volume;
+  c.volume = ScaledVolume(volumeContent, gEventSystem.bgmMasterVolume);
+  c.fadeInStart = 0;
+  c.fadeLeft = c.fadeTotal = FadeFrames(fade);
+  const int loopStart = EntryInt(0, entry, 3);
+  SetLoopPointMs(loopStart, handle);
+  c.frequency = frequencyContent > 0 ? frequencyContent : 100;
+  SetRate(handle, frequencyContent > 0 ? frequencyContent : 0);
+  if (position >= 1) {
+    SetSoundHandlePlayTime(position, handle);
+    PlaySoundHandle(handle, 3, 0);
+  } else if (c.oldHandle != c.handle) {
+    PlaySoundHandle(handle, 3, 1);
+  }
+  if (c.oldHandle != c.handle) SetSoundHandleVolume(0, handle);
+  gEventSystem.bgmFileText = EntryName(0, entry);
+  gEventSystem.bgmFileValues = {volumeContent, c.frequency, loopStart};
+}
+
+void PlayBgs(int entry, int fade, int position) {
+  SoundManager& m = gSoundManager;
+  SoundFade& c = m.channels[1];
+  if (entry == gCurrentBgs) return;
+  if (c.oldHandle) UnloadSoundHandle(1, c.oldHandle);
+  if (entry >= 0) LoadSoundEntry(1, entry);
+  c.oldHandle = c.handle;
+  const int handle = entry >= 0 ? SoundEntryHandle(1, entry) : 0;
+  c.fadeOutVolume = c.volume;
+  c.fadeInStart = 0;
+  c.fadeLeft = c.fadeTotal = FadeFrames(fade);
+  if (!handle) {
+    gCurrentBgs = -1;
+    c.volume = 0;
+    c.handle = 0;
+    gEventSystem.bgsFileText.clear();
+    return;
+  }
+  gCurrentBgs = entry;
+  c.handle = handle;
+  const int volumeContent = EntryInt(1, entry, 1);
+  const int frequencyContent = EntryInt(1, entry, 2);
+  const int loopStart = EntryInt(1, entry, 3);
+  c.volume = ScaledVolume(volumeContent, gEventSystem.bgsMasterVolume);
+  SetLoopPointMs(loopStart, handle);
+  c.frequency = frequencyContent != 0 ? frequencyContent : 100;
+  SetRate(handle, frequencyContent);
+  if (position >= 1) {
+    SetSoundHandlePlayTime(position, handle);
+    PlaySoundHandle(handle, 3, 0);
+  } else {
+    PlaySoundHandle(handle, 3, 1);
+  }
+  SetSoundHandleVolume(0, handle);
+  gEventSystem.bgsFileText = EntryName(1, entry);
+  gEventSystem.bgsFileValues = {volumeContent, c.frequency, loopStart};
+}
+
+void PlaySe(int entry, int delay) {
+  SoundManager& m = gSoundManager;
+  if (gEventSystem.seVolume <= 0) return;
+  if (entry >= 0) LoadSoundEntry(2, entry);
+  const int handle = entry == -1 ? -1 : SoundEntryHandle(2, entry);
+  // A sound that did not load has nothing to play (and must not read as a stop).
+  if (handle == 0) return;
+  m.seHandles.push_back(handle);
+  m.seDelays.push_back(delay);
+  m.seRelease.push_back(EntryInt(2, entry, 3));
+  if (handle == -1) return;
+  SetSoundHandleVolume(ScaledVolume(EntryInt(2, entry, 1), gEventSystem.seVolume), handle);
+  SetRate(handle, EntryInt(2, entry, 2));
+}
+
+int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
+
+void FadeOutMidi(const SoundFade& c, int total, int left) {
+  GGSMasterVolume(Trunc((c.fadeOutVolume - 100) * 25.0 - (total - left) * 2500.0 / total));
+  if (left == 0) GGSStop();
+}
+
+void CountDown(SoundFade& c, int left) {
+  c.fadeLeft = left <= 0 ? -1 : std::max(left - gFrameStep, 0);
+}
+
+void UpdateBgm() {
+  SoundManager& m = gSoundManager;
+  SoundFade& c = m.channels[0];
+  if (c.fadeLeft == -1) return;
+  const int total = std::max(c.fadeTotal, 1);
+  const int left = std::min(c.fadeLeft, total);
+  const double in = static_cast<double>(total - left) / total;
+  if (gCurrentBgm == -1) {
+    if (m.previousBgmWasMidi) {
+      FadeOutMidi(c, total, left);
+    } else if (c.oldHandle) {
+      SetSoundHandleVolume(Trunc(c.fadeOutVolume * static_cast<double>(left) / total), c.oldHandle);
+    }
+  } else {
+    if (m.previousBgmWasMidi && !m.bgmIsMidi) FadeOutMidi(c, total, left);
+    if (!m.previousBgmWasMidi) {
+      if (c.oldHandle == c.handle) c.oldHandle = 0;
+      if (c.oldHandle) SetSoundHandleVolume(Trunc(c.fadeOutVolume * static_cast<double>(left) / total), c.oldHandle);
+    }
+    if (m.bgmIsMidi) {
+      GGSMasterVolume(Trunc(c.volume * in + int64_t{c.fadeInStart} * left / total - 100) * 25);
+      if (m.tempoCountdown >= 0 && --m.tempoCountdown == 0) GGSTempoDepth(MidiTempoOfFrequency(c.frequency));
+    } else if (c.handle) {
+      SetSoundHandleVolume(Trunc(c.volume * in) + static_cast<int>(int64_t{c.fadeInStart} * left / total), c.handle);
+    }
+  }
+  if (c.oldHandle && left == 0) {
+    UnloadSoundHandle(0, c.oldHandle);
+    c.oldHandle = 0;
+  }
+  CountDown(c, left);
+}
+
+void UpdateBgs() {
+  SoundFade& c = gSoundManager.channels[1];
+  if (c.fadeLeft == -1) return;
+  const int total = std::max(c.fadeTotal, 1);
+  const int left = std::min(c.fadeLeft, total);
+  if (c.oldHandle == c.handle) c.oldHandle = 0;
+  if (c.oldHandle) SetSoundHandleVolume(Trunc(c.fadeOutVolume * static_cast<double>(left) / total), c.oldHandle);
+  if (c.handle)
+    SetSoundHandleVolume(Trunc(c.volume * static_cast<double>(total - left) / total +
+                               static_cast<double>(int64_t{c.fadeInStart} * left / total)),
+                         c.handle);
+  if (c.oldHandle && left == 0) {
+    UnloadSoundHandle(1, c.oldHandle);
+    c.oldHandle = 0;
+  }
+  CountDown(c, left);
+}
+
+void UpdateEffects() {
+  SoundManager& m = gSoundManager;
+  size_t i = 0;
+  while (i < m.seHandles.size()) {
+    const int handle = m.seHandles[i];
+    bool keep = true;
+    if (IsSoundHandlePlaying(handle) <= 0) StopSoundHandle(handle);
+    if (m.seDelays[i] == 0) {
+      if (handle == -1) {
+        m.seHandles.clear();
+        m.seDelays.clear();
+        m.seRelease.clear();
+        for (const auto& [entry, slot] : m.handles[2])
+          if (slot && entry >= 0 && entry < DataCount(2)) StopSoundHandle(slot);
+        return;
+      }
+      PlaySoundHandle(handle, 1, 1);
+      if (m.seRelease[i] <= 0) keep = false;
+    } else if (m.seDelays[i] < 0 && IsSoundHandlePlaying(handle) <= 0) {
+      UnloadSoundHandle(2, handle);
+      keep = false;
+    }
+    if (!keep) {
+      m.seHandles.erase(m.seHandles.begin() + static_cast<std::ptrdiff_t>(i));
+      m.seDelays.erase(m.seDelays.begin() + static_cast<std::ptrdiff_t>(i));
+      m.seRelease.erase(m.seRelease.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    int32_t& delay = m.seDelays[i];
+    delay = delay <= 0 ? -1 : std::max(delay - gFrameStep, 0);
+    ++i;
+  }
+}
+
+}  // namespace
+
+void PlaySoundChannel(int kind, int entry, int fade, int position) {
+  // 65535 is a stop also while music is off, so it is never recorded as an entry.
+  if (entry == 65535) entry = -1;
+  if (kind == 0 || kind == 1) {
+    if (gSoundSetting != 2 && gSoundSetting != 3) {
+      if (entry >= -1) (kind == 0 ? gCurrentBgm : gCurrentBgs) = entry;
+      return;
+    }
+  } else if (kind == 2) {
+    if (gSoundSetting != 1 && gSoundSetting != 3) return;
+  } else {
+    return;
+  }
+  if (!gSoundManager.preloadDone) PreloadSounds();
+  if (kind == 0) PlayBgm(entry, fade, position);
+  if (kind == 1) PlayBgs(entry, fade, position);
+  if (kind == 2) PlaySe(entry, fade);
+}
+
+void UpdateSounds() {
+  UpdateBgm();
+  UpdateBgs();
+  UpdateEffects();
 }
