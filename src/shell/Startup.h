@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/Frame.h"
+
+// The program's spine: start-up, the restart point (renewal of every global
+// game object, entered once after start-up and at every return to the
+// title), the main loop on the run state and the shutdown.
+
+struct GameOptions {
+  // The command line left after our options; "Play_As_Test" enables test play.
+  std::string commandLine;
+  // A game folder on disk standing for the executable's folder; empty: the
+  // executable's own folder.
+  std::string gameFolder;
+  // Headless run: the platform's headless backend, `frames` frames, notices
+  // on stderr, screenshots (PNG) after the given frames (1 = the first).
+  bool headless = false;
+  int frames = 0;
+  // A replay-log block (as a save file ends with) whose frames give the input.
+  std::string replayFile;
+  std::vector<std::pair<int, std::string>> screenshots;
+};
+
+// Reads our options from the arguments and leaves the rest as the command
+// line:
+//   --headless N          run N frames on the headless backend
+//   --screenshot N:FILE   (headless) the screen after frame N as a PNG
+//   --replay FILE         input from the replay log in FILE
+//   DIR                   an existing folder: the game folder
+// Returns false with a message for a malformed option.
+bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& options, std::string& error);
+
+// What lives from the start-up to the shutdown.
+struct GameSession {
+  GameScene scene;
+  // The game's own fonts, by the names they are removed with.
+  std::vector<std::string> fonts;
+  bool firstPass = true;
+};
+
+// The whole run: 0 after a normal end or when Game.dat cannot be read, -1
+// when the media layer fails to start.
+int GameMain(const GameOptions& options);
+
+// The three stages of GameMain. StartGame: 1 when the game is ready for the
+// restart point; 0 when Game.dat cannot be read (fonts already removed); -1
+// when the media layer failed.
+int StartGame(const GameOptions& options, GameSession& session);
+// Restart point, main loop and returns to the title until the run state is -1
+// (or, headless, the frames are done).
+void PlayGame(const GameOptions& options, GameSession& session);
+void ShutDownGame(GameSession& session);
+
+// The restart point (after start-up and at each return to the title).
+void RestartGame(bool firstPass);
+// Takes the replay-log block in `bytes` as the log to play. False when the
+// block is damaged (the log is then left as it was).
+bool LoadReplayLog(const std::vector<uint8_t>& bytes);
+
+// One headless pass: the restart point when the run state is 0, the loop
+// pass and the pacing. False once the run state is -1 or the window closed.
+bool RunHeadlessPass(GameSession& session);
