@@ -218,14 +218,14 @@ void RestartGame(bool firstPass) {
 }
 
 bool LoadReplayLog(const std::vector<uint8_t>& bytes) {
+  // The save reader takes any other flag byte for "no log" and reads nothing,
+  // so the flag is checked here: a file of another kind starts with anything.
+  if (bytes.empty() || bytes.front() != 1) return false;
   gSaveBuffer.BeginRead(bytes);
   RandomSeedLog log;
-  std::swap(log, gRandomSeedLog);
-  if (!gRandomSeedLog.LoadRandomSeedLog() || gRandomSeedLog.codes.empty()) {
-    std::swap(log, gRandomSeedLog);
-    return false;
-  }
-  gRandomSeedLog.replayCounter = 0;
+  if (!log.LoadRandomSeedLog() || log.codes.empty() || SaveBytesLeft(gSaveBuffer) != 0) return false;
+  log.replayCounter = 0;
+  gRandomSeedLog = std::move(log);
   gReplayPlaying = 1;
   gReplayFinished = 0;
   return true;

@@ -72,8 +72,10 @@ void ShutDownGame(GameSession& session);
 
 // The restart point (after start-up and at each return to the title).
 void RestartGame(bool firstPass);
-// Takes the replay-log block in `bytes` as the log to play. False when the
-// block is damaged (the log is then left as it was).
+// Takes the replay-log block in `bytes` as the log to play. False unless the
+// bytes are exactly one block that holds a log: the flag byte 1, a count of
+// at least one entry, the entries whole and nothing after them (the log is
+// then left as it was).
 bool LoadReplayLog(const std::vector<uint8_t>& bytes);
 
 // One headless pass: the restart point when the run state is 0, the loop

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,12 @@
 #include "shell/PlayerInput.h"
 #include "shell/Replay.h"
 #include "shell/StartupGlobals.h"
+#include "support/ByteBuilder.h"
+#include "support/Commands.h"
+#include "support/DemoGame.h"
+#include "support/GameProcess.h"
+#include "support/SampleGame.h"
+#include "support/ScratchFolder.h"
 #include "support/StartedLibrary.h"
 
 namespace {
@@ -218,6 +228,67 @@ TEST_F(Replay, NoticesWaitAndAreAnsweredWithLiveInput) {
   ASSERT_GE(directions.size(), 22u);
   EXPECT_EQ(directions[20], 8);
   EXPECT_EQ(directions[21], 8);
+}
+
+// Game --replay takes a file only when it is exactly one replay-log block
+// that holds a log. Anything else ends the start with exit code 1 and one
+// line, before a frame is played: the save reader reads a flag byte other
+// than 1 as "no log" and takes nothing, which must not pass for a log.
+TEST(ReplayFile, OnlyAWholeExactLogIsPlayed) {
+  if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "Game is not built";
+  ScratchFolder scratch;
+  const std::filesystem::path game = scratch.Path() / "game";
+  WriteSampleGame(game);
+  const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  // A log as the recorder leaves it: the seed entry, then runs cut at 240
+  // frames; five entries, 265 frames.
+  const std::string log = text(DemoReplayLog({{10, 8}, {250, 0}, {5, 16}}));
+  const int logFrames = 265;
+  std::mt19937 generator(7);
+  std::string random(300, '\0');
+  for (char& byte : random) byte = static_cast<char>(generator() & 0xFF);
+  const std::string png(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+      "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01"
+      "\x01\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      69);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"a recorded log", log, true},
+      {"random bytes", random, false},
+      {"random bytes behind the flag byte 1", '\x01' + random, false},
+      {"a text file", "A replay?\nNo, a text file.\n", false},
+      {"a PNG", png, false},
+      {"a log behind the flag byte 2", '\x02' + log.substr(1), false},
+      {"an empty file", "", false},
+      {"a log of no entries", text(ByteBuilder().Uint8(1).Int32(0).Data()), false},
+      {"a count one beyond the entries", text(ByteBuilder().Bytes(log).PatchInt32(1, 6).Data()), false},
+      {"a log cut inside its last entry", log.substr(0, log.size() - 1), false},
+      {"a log with a byte after it", log + '\0', false},
+  };
+  const std::string ended = "リプレイデータが終了しました";
+  const std::filesystem::path errors = scratch.Path() / "stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path file = scratch.Write("run.replay", c.bytes);
+    GameProcess run({"--headless", std::to_string(logFrames + 20), "--replay", file.string(), game.string()},
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, errors);
+    const int exitCode = run.WaitForExit(60.0);
+    const std::string said = ScratchFolder::Read(errors);
+    if (c.plays) {
+      EXPECT_EQ(exitCode, 0) << said;
+      EXPECT_NE(said.find(ended), std::string::npos) << said;  // played to its end
+    } else {
+      EXPECT_EQ(exitCode, 1);
+      EXPECT_EQ(said, "Game: the replay file " + file.string() + " holds no replay log\n");
+      EXPECT_FALSE(std::filesystem::exists(game / "Game.ini"));
+    }
+    std::filesystem::remove(game / "Game.ini");
+  }
 }
 
 }  // namespace
