@@ -61,6 +61,30 @@ TEST_F(MidiModuleTest, AMidiBgmSoundsThroughTheBuiltInModuleAndIsSilentAfterStop
   EXPECT_EQ(Peak(300), 0);
 }
 
+// At volume 100 a piano chord peaks at -18 dBFS or louder, near the level of
+// wave music, while eight instruments playing chords at once stay under the
+// mixer's full scale.
+TEST_F(MidiModuleTest, MidiMusicIsHeardAtTheLevelOfWaveMusicWithoutClipping) {
+  if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";
+  // Piano, electric piano, guitar, bass, strings, choir, trumpet and flute.
+  const std::vector<int> band = {0, 4, 24, 32, 48, 52, 56, 73};
+  std::vector<soundtest::MidiNote> chord, arrangement;
+  for (int key : {60, 64, 67}) {
+    chord.push_back({key, 0, 1920});
+    for (int channel = 0; channel < static_cast<int>(band.size()); ++channel)
+      arrangement.push_back({key, 0, 1920, channel});
+  }
+  const soundtest::Bytes pianoFile = soundtest::MidiFile(chord);
+  const soundtest::Bytes bandFile = soundtest::MidiFile(arrangement, band);
+  ASSERT_EQ(GGSReadList(pianoFile.data(), static_cast<int>(pianoFile.size()), 1, 3), 0);
+  ASSERT_EQ(GGSReadList(bandFile.data(), static_cast<int>(bandFile.size()), 1, 4), 0);
+  GGSMasterVolume(0);
+  ASSERT_EQ(GGSPlay(1, 3, 0), 0);
+  EXPECT_GE(Peak(1000), 4096);
+  ASSERT_EQ(GGSPlay(1, 4, 0), 0);
+  EXPECT_LT(Peak(1000), 32767);
+}
+
 // The SoundFont loads on the first play, not when the device is set.
 TEST_F(MidiModuleTest, TheSoundFontLoadsOnTheFirstPlay) {
   if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";

@@ -315,18 +315,21 @@ std::vector<int16_t> DecodeWithMpg123(const Bytes& file) {
   return out;
 }
 
-Bytes MidiFile(const std::vector<MidiNote>& notes) {
+Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& programs) {
   struct Event {
     int tick;
     uint8_t status, key, velocity;
   };
   std::vector<Event> events;
   for (const MidiNote& n : notes) {
-    events.push_back({n.start, 0x90, static_cast<uint8_t>(n.key), 100});
-    events.push_back({n.start + n.length, 0x80, static_cast<uint8_t>(n.key), 0});
+    const auto channel = static_cast<uint8_t>(n.channel & 0x0F);
+    events.push_back({n.start, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(n.key), 100});
+    events.push_back({n.start + n.length, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(n.key), 0});
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
-  Bytes track = {0x00, 0xC0, 0x00};  // piano on channel 0
+  Bytes track;
+  for (size_t channel = 0; channel < programs.size(); ++channel)
+    track.insert(track.end(), {0x00, static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(programs[channel])});
   auto putVarLen = [&](uint32_t v) {
     uint8_t bytes[4];
     int n = 0;
@@ -343,11 +346,37 @@ Bytes MidiFile(const std::vector<MidiNote>& notes) {
     track.insert(track.end(), {e.status, e.key, e.velocity});
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
-  const uint32_t size = static_cast<uint32_t>(track.size());
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(size >> shift));
-  out.insert(out.end(), track.begin(), track.end());
+  return MidiFileOfTracks({track});
+}
+
+Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks) {
+  const auto count = static_cast<uint16_t>(tracks.size());
+  Bytes out = {'M',
+               'T',
+               'h',
+               'd',
+               0,
+               0,
+               0,
+               6,
+               0,
+               static_cast<uint8_t>(count > 1 ? 1 : 0),
+               static_cast<uint8_t>(count >> 8),
+               static_cast<uint8_t>(count),
+               0x01,
+               0xE0};
+  for (const Bytes& track : tracks) {
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    const auto size = static_cast<uint32_t>(track.size());
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(size >> shift));
+    out.insert(out.end(), track.begin(), track.end());
+  }
   return out;
+}
+
+Bytes MidiFileWithStrayByte() {
+  return MidiFileOfTracks(
+      {{0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x40, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
 }
 
 }  // namespace soundtest

@@ -51,12 +51,21 @@ std::vector<int16_t> DecodeWithVorbisfile(const Bytes& file, int64_t start = 0);
 std::vector<int16_t> DecodeWithMpg123(const Bytes& file);
 
 // A format-0 MIDI file: each note (key, start and length in ticks at 480 per
-// quarter, 120 bpm) on channel 0 with a piano.
+// quarter, 120 bpm) at velocity 100 on its channel; channel c plays
+// programs[c] (General MIDI numbers from 0) from the start.
 struct MidiNote {
   int key;
   int start;
   int length;
+  int channel = 0;
 };
-Bytes MidiFile(const std::vector<MidiNote>& notes);
+Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& programs = {0});
+// A standard MIDI file holding these track bodies as they are, each in a
+// chunk of its length: format 0 for one track, 1 for more; 480 ticks per
+// quarter.
+Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks);
+// A piano note put out of step by a stray byte after a delta time: read on,
+// the track's data ends inside an event.
+Bytes MidiFileWithStrayByte();
 
 }  // namespace soundtest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <string>
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -9,7 +10,9 @@
 #include "media/sound/PublicSound.h"
 #include "media/system/PublicSystem.h"
 #include "platform/audio/Audio.h"
+#include "platform/midi/Midi.h"
 #include "platform/text/Cp932Literal.h"
+#include "platform/text/Text.h"
 
 SoundSystemState gSoundSystem;
 int& gMovieTrackFlag = gSoundSystem.movieTrackFlag;
@@ -106,6 +109,8 @@ int StartSoundSystem() {
   HandleListReset(&s.streamHead, &s.streamTail);
   LogDeviceReport();
   LogWrite(Cp932<"DirectSound の初期化は正常に終了しました\n">);
+  // The MIDI synthesiser plays into this mixer; its troubles go to this log.
+  platform::SetMidiLogSink([](const std::string& line) { LogWrite((platform::Utf8ToCp932(line) + "\n").c_str()); });
   DeleteAllSoundHandles(0);
   return 0;
 }

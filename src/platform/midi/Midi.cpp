@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/midi/MidiFile.h"
 
 namespace platform {
 
@@ -19,6 +21,9 @@ namespace {
 struct Song {
   std::vector<uint8_t> data;
   fluid_player_t* player = nullptr;  // made on the song's first play
+  bool looping = false;
+  bool watched = false;   // playing when a render's watch tripped
+  bool reported = false;  // its one log line is written
   ~Song() {
     if (player) {
       fluid_player_stop(player);
@@ -40,10 +45,104 @@ struct Synth {
   std::vector<std::unique_ptr<Song>> songs;
   std::vector<float> left, right;
   double tempo = 1.0;
-  double gain = -1;  // below 0: the synthesiser's own
+  double gain = -1;                                 // below 0: the synthesiser's own
+  std::vector<std::string> unreported;              // lines the audio thread left for the log
+  std::function<void(const std::string&)> logSink;  // main thread only
 };
 
 Synth gSynth;
+
+// A player that fails to read its song, or whose song ends where it starts,
+// starts it again at once, inside the same render and without end. Such a
+// render is spotted by the synthesiser's own messages: any error, or a flood
+// of them (each start of a song writes a few); no sane song writes this many
+// in one render.
+constexpr int kMessageFlood = 1000;
+
+struct RenderWatch {
+  int messages = 0;
+  std::string firstError;
+  bool tripped = false;
+
+  // Runs inside the render, which holds the lock. A player with no loops
+  // left stops at its next start, which ends the render.
+  void Note(int level, const char* message) {
+    ++messages;
+    const bool error = level <= FLUID_ERR;
+    if (error && firstError.empty()) firstError = message;
+    if (tripped || !(error || messages > kMessageFlood)) return;
+    tripped = true;
+    for (auto& s : gSynth.songs)
+      if (s && s->player && fluid_player_get_status(s->player) == FLUID_PLAYER_PLAYING) {
+        s->watched = true;
+        fluid_player_set_loop(s->player, 0);
+      }
+  }
+};
+
+// Where this thread's synthesiser messages go: the watch of the render it
+// runs, or the first error of an operation on the main thread.
+thread_local RenderWatch* tRenderWatch = nullptr;
+thread_local std::string* tFirstError = nullptr;
+
+// The synthesiser's messages never reach stderr; the one that explains a
+// failure reaches the log through the operation that failed.
+void OnSynthMessage(int level, const char* message, void*) {
+  if (!message) message = "";
+  if (tRenderWatch) {
+    tRenderWatch->Note(level, message);
+  } else if (tFirstError && level <= FLUID_ERR && tFirstError->empty()) {
+    *tFirstError = message;
+  }
+}
+
+void TakeOverSynthMessages() {
+  for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, OnSynthMessage, nullptr);
+}
+
+// Main thread, without the lock.
+void Report(const std::string& line) {
+  if (gSynth.logSink) gSynth.logSink(line);
+}
+
+void ReportUnreported() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(gSynth.lock);
+    lines.swap(gSynth.unreported);
+  }
+  for (const std::string& line : lines) Report(line);
+}
+
+// With the lock held. The player goes with the stop: a stopped one still
+// silences every channel on its next tick, cutting the notes of the song
+// played next.
+void DropPlayer(Song& s) {
+  fluid_player_stop(s.player);
+  delete_fluid_player(s.player);
+  s.player = nullptr;
+  fluid_synth_all_sounds_off(gSynth.synth, -1);
+}
+
+// After a render whose watch tripped: the players it caught have stopped and
+// go, each song's first failure noted for the log; the others loop again.
+void StopCaughtPlayers(const RenderWatch& watch) {
+  for (auto& s : gSynth.songs) {
+    if (!s || !s->watched) continue;
+    s->watched = false;
+    if (!s->player) continue;
+    if (fluid_player_get_status(s->player) != FLUID_PLAYER_DONE) {
+      if (s->looping) fluid_player_set_loop(s->player, -1);
+      continue;
+    }
+    DropPlayer(*s);
+    if (s->reported) continue;
+    s->reported = true;
+    gSynth.unreported.push_back("MIDI song stopped: " + (watch.firstError.empty()
+                                                             ? std::string("its player kept starting it again")
+                                                             : watch.firstError));
+  }
+}
 
 void Render(int32_t* mix, int frames) {
   std::lock_guard lock(gSynth.lock);
@@ -52,8 +151,12 @@ void Render(int32_t* mix, int frames) {
     gSynth.left.resize(frames);
     gSynth.right.resize(frames);
   }
+  RenderWatch watch;
+  tRenderWatch = &watch;
   // Floats, not the 16-bit output: that one adds dither noise to silence.
   fluid_synth_write_float(gSynth.synth, frames, gSynth.left.data(), 0, 1, gSynth.right.data(), 0, 1);
+  tRenderWatch = nullptr;
+  if (watch.tripped) StopCaughtPlayers(watch);
   constexpr float kScale = 32768.0f * 256.0f;
   for (int i = 0; i < frames; ++i) {
     mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(gSynth.left[i], -1.0f, 1.0f) * kScale);
@@ -76,12 +179,6 @@ bool LooksLikeSoundFont(const std::string& path) {
          std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
-void SilenceFluidLog() {
-  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-}
-
 // The synthesiser with the SoundFont, made once on the main thread. The
 // load runs outside the lock so the audio thread is not held up by it; only
 // the main thread ever sets gSynth.synth. A failed load is remembered: its
@@ -89,6 +186,8 @@ void SilenceFluidLog() {
 bool LoadSynth() {
   if (gSynth.synth) return true;
   if (!gSynth.started || gSynth.loadFailed) return false;
+  std::string error;
+  tFirstError = &error;
   fluid_settings_t* settings = new_fluid_settings();
   fluid_synth_t* synth = nullptr;
   if (settings) {
@@ -99,10 +198,13 @@ bool LoadSynth() {
     fluid_settings_setstr(settings, "player.timing-source", "sample");
     synth = new_fluid_synth(settings);
   }
-  if (!synth || fluid_synth_sfload(synth, gSynth.soundFont.c_str(), 1) == FLUID_FAILED) {
+  const bool loaded = synth && fluid_synth_sfload(synth, gSynth.soundFont.c_str(), 1) != FLUID_FAILED;
+  tFirstError = nullptr;
+  if (!loaded) {
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
     gSynth.loadFailed = true;
+    Report("SoundFont " + gSynth.soundFont + " not loaded" + (error.empty() ? "" : ": " + error));
     return false;
   }
   if (gSynth.gain >= 0) fluid_synth_set_gain(synth, static_cast<float>(gSynth.gain));
@@ -114,6 +216,8 @@ bool LoadSynth() {
 
 }  // namespace
 
+void SetMidiLogSink(std::function<void(const std::string&)> sink) { gSynth.logSink = std::move(sink); }
+
 void SetMidiSoundFont(const std::string& path) { gSynth.soundFont = path; }
 
 bool IsMidiSoundFontLoaded() { return gSynth.synth != nullptr; }
@@ -121,7 +225,7 @@ bool IsMidiSoundFontLoaded() { return gSynth.synth != nullptr; }
 bool StartMidi() {
   if (gSynth.started) return true;
   if (!IsAudioStarted() || !LooksLikeSoundFont(gSynth.soundFont)) return false;
-  SilenceFluidLog();
+  TakeOverSynthMessages();
   gSynth.started = true;
   gSynth.loadFailed = false;
   gSynth.renderer = AddAudioRenderer(Render);
@@ -131,6 +235,7 @@ bool StartMidi() {
 void EndMidi() {
   if (gSynth.renderer >= 0) RemoveAudioRenderer(gSynth.renderer);
   gSynth.renderer = -1;
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   gSynth.songs.clear();
   if (gSynth.synth) delete_fluid_synth(gSynth.synth);
@@ -142,39 +247,19 @@ void EndMidi() {
   gSynth.gain = -1;
 }
 
-namespace {
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-// A standard MIDI file whose header and every chunk it declares lie within
-// the data. The synthesiser's player retries a cut-short file for ever, so
-// such data is refused here.
-bool MidiChunksComplete(const uint8_t* data, size_t size) {
-  if (size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
-  const uint32_t headerLength = BigEndian32(data + 4);
-  if (headerLength < 6 || headerLength > size - 8) return false;
-  const unsigned tracks = unsigned{data[10]} << 8 | data[11];
-  unsigned found = 0;
-  size_t at = 8 + headerLength;
-  while (found < tracks) {
-    if (size - at < 8) return false;
-    const uint32_t length = BigEndian32(data + at + 4);
-    if (length > size - at - 8) return false;
-    if (std::memcmp(data + at, "MTrk", 4) == 0) ++found;
-    at += 8 + static_cast<size_t>(length);
-  }
-  return tracks > 0;
-}
-
-}  // namespace
-
 int OpenMidiSong(const uint8_t* data, size_t size) {
-  std::lock_guard lock(gSynth.lock);
-  if (!gSynth.started || !data || !MidiChunksComplete(data, size)) return -1;
+  ReportUnreported();
+  if (!gSynth.started || !data) return -1;
+  // The player gets only what it reads whole: it retries a file it fails to
+  // read for ever.
+  const MidiFileReading reading = ReadMidiFile(data, size);
+  if (!reading.fault.empty()) {
+    Report("MIDI data refused: " + reading.fault);
+    return -1;
+  }
   auto song = std::make_unique<Song>();
   song->data.assign(data, data + size);
+  std::lock_guard lock(gSynth.lock);
   for (size_t i = 0; i < gSynth.songs.size(); ++i)
     if (!gSynth.songs[i]) {
       gSynth.songs[i] = std::move(song);
@@ -185,6 +270,7 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
 }
 
 void CloseMidiSong(int song) {
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   if (Find(song)) gSynth.songs[song].reset();
 }
@@ -192,6 +278,7 @@ void CloseMidiSong(int song) {
 bool PlayMidiSong(int song, bool looping) { return PlayMidiSongFrom(song, looping, 0); }
 
 bool PlayMidiSongFrom(int song, bool looping, int startTick) {
+  ReportUnreported();
   if (!Find(song) || !LoadSynth()) return false;
   std::lock_guard lock(gSynth.lock);
   Song* s = Find(song);
@@ -199,6 +286,7 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
     s->player = new_fluid_player(gSynth.synth);
     if (!s->player || fluid_player_add_mem(s->player, s->data.data(), s->data.size()) != FLUID_OK) return false;
   }
+  s->looping = looping;
   fluid_player_set_loop(s->player, looping ? -1 : 1);
   fluid_player_set_tempo(s->player, FLUID_PLAYER_TEMPO_INTERNAL, gSynth.tempo);
   fluid_player_seek(s->player, std::max(startTick, 0));
@@ -206,30 +294,28 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
 }
 
 void StopMidiSong(int song) {
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   Song* s = Find(song);
-  if (!s || !s->player) return;
-  // The player goes with the stop: a stopped one still silences every
-  // channel on its next tick, cutting the notes of the song played next.
-  fluid_player_stop(s->player);
-  delete_fluid_player(s->player);
-  s->player = nullptr;
-  fluid_synth_all_sounds_off(gSynth.synth, -1);
+  if (s && s->player) DropPlayer(*s);
 }
 
 bool IsMidiSongPlaying(int song) {
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   Song* s = Find(song);
   return s && s->player && fluid_player_get_status(s->player) == FLUID_PLAYER_PLAYING;
 }
 
 void SetMidiGain(double gain) {
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   gSynth.gain = std::clamp(gain, 0.0, 10.0);
   if (gSynth.synth) fluid_synth_set_gain(gSynth.synth, static_cast<float>(gSynth.gain));
 }
 
 void SetMidiTempo(double multiplier) {
+  ReportUnreported();
   std::lock_guard lock(gSynth.lock);
   gSynth.tempo = std::clamp(multiplier, 0.001, 1000.0);
   for (auto& s : gSynth.songs)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -20,7 +21,14 @@ void EndMidi();
 void SetMidiSoundFont(const std::string& path);
 bool IsMidiSoundFontLoaded();
 
-// Songs are indices; -1 when the data is not a MIDI file.
+// Where the synthesiser's troubles are told, one line each (UTF-8, no line
+// end), always on the main thread: a song refused at open, a song stopped
+// because its player kept failing (told at the next call here), a SoundFont
+// that failed to load. Nothing of the synthesiser's goes to stderr.
+void SetMidiLogSink(std::function<void(const std::string&)> sink);
+
+// Songs are indices; -1 when the data is not a MIDI file the synthesiser's
+// player reads whole (told to the log sink).
 int OpenMidiSong(const uint8_t* data, size_t size);
 void CloseMidiSong(int song);
 bool PlayMidiSong(int song, bool looping);  // from the start; false when the song cannot play
@@ -34,7 +42,7 @@ void SetMidiGain(double gain);
 void SetMidiTempo(double multiplier);
 
 // The tick a standard MIDI file reaches after `ms` milliseconds at its own
-// tempo map; 0 for data that is not a MIDI file, the last event's tick past
+// tempo map; 0 for data that OpenMidiSong refuses, the last event's tick past
 // the end. Reads the untrusted file defensively.
 int MidiTickAtMs(const uint8_t* data, size_t size, int64_t ms);
 

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/audio/Audio.h"
+#include "platform/midi/Midi.h"
+#include "platform/time/Time.h"
+#include "support/ScratchFolder.h"
+#include "support/SoundFixtures.h"
+
+namespace {
+
+using soundtest::Bytes;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A piano note of 960 ticks (one second), and the end of a track.
+const Bytes kNote = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x87, 0x40, 0x80, 0x3C, 0x00};
+const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
+
+// The headless mixer with the synthesiser joined, its log lines collected.
+class MidiSynth : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetBackend(platform::Backend::Headless);
+    platform::SetVirtualClock(1000);
+    platform::ResetHeadlessAudio();
+    ASSERT_TRUE(platform::StartAudio());
+    platform::SetHeadlessAudioCapture(true);
+    platform::SetMidiLogSink([this](const std::string& line) { lines_.push_back(line); });
+  }
+  void TearDown() override {
+    platform::EndMidi();
+    platform::SetMidiLogSink({});
+    platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
+    platform::EndAudio();
+    platform::ResetHeadlessAudio();
+  }
+  static int Peak(uint32_t ms) {
+    platform::AdvanceVirtualClock(ms);
+    const std::vector<int16_t> out = platform::TakeHeadlessAudio();
+    int peak = 0;
+    for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+  }
+  std::vector<std::string> lines_;
+};
+
+// What the synthesiser's player reads whole plays; what it would fail to read
+// (and, looping, retry without end) is refused at open with one log line.
+TEST_F(MidiSynth, SongsOpenOnlyWhenThePlayerReadsThemWhole) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
+  Bytes longerThanTheFile = soundtest::MidiFileOfTracks({Join({kNote, kEnd})});
+  longerThanTheFile[21] += 10;
+  Bytes lastEventPastItsLength = soundtest::MidiFileOfTracks({Join({kNote, kEnd})});
+  lastEventPastItsLength[21] -= 2;
+  Bytes smpte = whole;
+  smpte[12] = 0xE7;
+  Bytes longHeader = soundtest::MidiFileOfTracks({Join({kNote, kEnd})});
+  longHeader[7] = 8;
+  longHeader.insert(longHeader.begin() + 14, {0, 0});
+  Bytes format3 = whole;
+  format3[9] = 3;
+  Bytes noTracks(whole.begin(), whole.begin() + 14);
+  noTracks[11] = 0;
+  Bytes moreTracksDeclared = whole;
+  moreTracksDeclared[11] = 2;
+  const std::vector<Bytes> many(128, Join({kNote, kEnd}));
+  const Bytes pastItsTrackIntoTheNext =
+      soundtest::MidiFileOfTracks({Join({kNote, {0x00, 0x90, 0x3C}}), Join({kNote, kEnd})});
+  const struct {
+    const char* name;
+    Bytes file;
+    bool opens;
+  } cases[] = {
+      {"a whole song", whole, true},
+      {"running status",
+       soundtest::MidiFileOfTracks({Join({{0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x00, 0x40, 0x64, 0x87, 0x40, 0x80,
+                                           0x3C, 0x00, 0x00, 0x40, 0x00},
+                                          kEnd})}),
+       true},
+      // The player keeps the status of a meta event for a data byte after it.
+      {"running status after a meta event",
+       soundtest::MidiFileOfTracks({Join({{0x00, 0xFF, 0x01, 0x01, 'a', 0x00, 0x01, 0x01, 'b'}, kNote, kEnd})}), true},
+      {"no end-of-track event", soundtest::MidiFileOfTracks({kNote}), true},
+      {"bytes after the end-of-track event", soundtest::MidiFileOfTracks({Join({kNote, kEnd, {0x00, 0x90}})}), true},
+      {"a track length past the file's end", longerThanTheFile, true},
+      {"the last event past its track's length", lastEventPastItsLength, true},
+      {"two tracks", soundtest::MidiFileOfTracks({Join({kNote, kEnd}), Join({kNote, kEnd})}), true},
+      {"a stray byte after a delta time", soundtest::MidiFileWithStrayByte(), false},
+      {"cut inside its last event", Bytes(whole.begin(), whole.end() - 1), false},
+      {"cut in half", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)), false},
+      {"a data byte without a running status", soundtest::MidiFileOfTracks({Join({{0x00, 0x3C, 0x64}, kEnd})}), false},
+      {"an escape event", soundtest::MidiFileOfTracks({Join({{0x00, 0xF7, 0x01, 0x00}, kNote, kEnd})}), false},
+      {"a system common status", soundtest::MidiFileOfTracks({Join({{0x00, 0xF1, 0x00}, kNote, kEnd})}), false},
+      {"a tempo of two bytes", soundtest::MidiFileOfTracks({Join({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNote, kEnd})}),
+       false},
+      {"an end of track with a length", soundtest::MidiFileOfTracks({Join({kNote, {0x00, 0xFF, 0x2F, 0x01, 0x00}})}),
+       false},
+      {"a delta time of five bytes",
+       soundtest::MidiFileOfTracks({Join({{0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x64}, kEnd})}), false},
+      {"SMPTE time", smpte, false},
+      {"a header of 8 bytes", longHeader, false},
+      {"format 3", format3, false},
+      {"no tracks", noTracks, false},
+      {"128 tracks", soundtest::MidiFileOfTracks(many), false},
+      {"fewer tracks than declared", moreTracksDeclared, false},
+      {"another chunk before the track",
+       Join({Bytes(whole.begin(), whole.begin() + 14),
+             {'X', 'F', 'I', 'H', 0, 0, 0, 1, 0},
+             Bytes(whole.begin() + 14, whole.end())}),
+       false},
+      {"an event past its track into the next one", pastItsTrackIntoTheNext, false},
+      {"not MIDI at all", Bytes(whole.begin() + 4, whole.end()), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines_.clear();
+    const int song = platform::OpenMidiSong(c.file.data(), c.file.size());
+    if (!c.opens) {
+      EXPECT_EQ(song, -1);
+      ASSERT_EQ(lines_.size(), 1u);
+      EXPECT_EQ(lines_[0].rfind("MIDI data refused: ", 0), 0u) << lines_[0];
+      continue;
+    }
+    ASSERT_GE(song, 0);
+    ASSERT_TRUE(platform::PlayMidiSong(song, true));
+    EXPECT_GT(Peak(300), 100);
+    EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+    EXPECT_TRUE(lines_.empty()) << lines_[0];
+    platform::StopMidiSong(song);
+    platform::CloseMidiSong(song);
+  }
+}
+
+// A looping song that ends where it starts has its player start it again at
+// once, without end, inside one render: the render stops that player, and
+// the song's first stop is told to the log.
+TEST_F(MidiSynth, APlayerThatKeepsStartingItsSongAgainIsStopped) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const struct {
+    const char* name;
+    Bytes track;
+  } cases[] = {
+      {"only the end of the track", kEnd},
+      {"a note on and off at once", Join({{0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00}, kEnd})},
+      // The player keeps no key signature: its song is as long as nothing.
+      {"a key signature late", {0x83, 0x60, 0xFF, 0x59, 0x02, 0x00, 0x00}},
+  };
+  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines_.clear();
+    const Bytes file = soundtest::MidiFileOfTracks({c.track});
+    const int song = platform::OpenMidiSong(file.data(), file.size());
+    ASSERT_GE(song, 0);
+    for (int play = 0; play < 2; ++play) {
+      ASSERT_TRUE(platform::PlayMidiSong(song, true));
+      Peak(300);
+      EXPECT_FALSE(platform::IsMidiSongPlaying(song));
+    }
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].rfind("MIDI song stopped: ", 0), 0u) << lines_[0];
+    platform::CloseMidiSong(song);
+    // The synthesiser plays on.
+    const int next = platform::OpenMidiSong(whole.data(), whole.size());
+    ASSERT_TRUE(platform::PlayMidiSong(next, true));
+    EXPECT_GT(Peak(300), 100);
+    EXPECT_TRUE(platform::IsMidiSongPlaying(next));
+    platform::CloseMidiSong(next);
+  }
+}
+
+// A SoundFont gone by the time it loads: the synthesiser's complaints about
+// it are one log line, and none of them reaches stderr.
+TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
+  const ScratchFolder folder;
+  const std::filesystem::path soundFont = folder.Write("gone.sf2", std::string("RIFF\0\0\0\0sfbkLIST", 16));
+  platform::SetMidiSoundFont(soundFont.string());
+  ASSERT_TRUE(platform::StartMidi());
+  std::filesystem::remove(soundFont);
+  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
+  const int song = platform::OpenMidiSong(whole.data(), whole.size());
+  ASSERT_GE(song, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  EXPECT_EQ(Peak(100), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("gone.sf2 not loaded: "), std::string::npos) << lines_[0];
+}
+
+}  // namespace
