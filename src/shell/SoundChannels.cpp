@@ -40,12 +40,27 @@ void DropOldHandleStillPlaying(SoundFade& c) {
   if (c.oldHandle == channels[0].handle || c.oldHandle == channels[1].handle) c.oldHandle = 0;
 }
 
-void PlayBgm(int entry, int fade, int position) {
+// A BGM and a BGS on one file share its handle, and the channel that came to
+// it last set its volume, a fade-in from 0 on. When that channel lets go of
+// it, the other one's volume holds again (a fade of its own sets it anyway).
+void HandBackSharedHandle(int kind, int handle) {
+  const SoundFade& other = gSoundManager.channels[static_cast<size_t>(1 - kind)];
+  if (handle != 0 && handle == other.handle && other.fadeLeft == -1) SetSoundHandleVolume(other.volume, handle);
+}
+
+// A change cuts the sound still fading out, except when the entry asked for
+// holds that very sound: it comes back instead of being deleted under the
+// entry.
+bool CutsOldHandle(int kind, int entry) {
+  const int old = gSoundManager.channels[static_cast<size_t>(kind)].oldHandle;
+  return old != 0 && old != SoundEntryHandle(kind, entry);
+}
+
+void ChangeBgm(int entry, int fade, int position) {
   SoundManager& m = gSoundManager;
   SoundFade& c = m.channels[0];
-  if (entry == gCurrentBgm) return;
   DropOldHandleStillPlaying(c);
-  if (c.oldHandle) {
+  if (CutsOldHandle(0, entry)) {
     SetSoundHandleVolume(0, c.oldHandle);
     UnloadSoundHandle(0, c.oldHandle);
   }
@@ -107,6 +122,9 @@ void PlayBgm(int entry, int fade, int position) {
     c.volume = 0;
     c.handle = 0;
     c.fadeInStart = 0;
+    // The music it was to replace fades out as for a stop: without a fade
+    // it would play on with no entry of the channel.
+    c.fadeLeft = c.fadeTotal = SoundFadeFrames(fade);
     gEventSystem.bgmFileText.clear();
     return;
   }
@@ -130,12 +148,18 @@ void PlayBgm(int entry, int fade, int position) {
   gEventSystem.bgmFileValues = {volumeContent, c.frequency, loopStart};
 }
 
-void PlayBgs(int entry, int fade, int position) {
+void PlayBgm(int entry, int fade, int position) {
+  if (entry == gCurrentBgm) return;
+  const int previous = gSoundManager.channels[0].handle;
+  ChangeBgm(entry, fade, position);
+  if (gSoundManager.channels[0].handle != previous) HandBackSharedHandle(0, previous);
+}
+
+void ChangeBgs(int entry, int fade, int position) {
   SoundManager& m = gSoundManager;
   SoundFade& c = m.channels[1];
-  if (entry == gCurrentBgs) return;
   DropOldHandleStillPlaying(c);
-  if (c.oldHandle) UnloadSoundHandle(1, c.oldHandle);
+  if (CutsOldHandle(1, entry)) UnloadSoundHandle(1, c.oldHandle);
   if (entry >= 0) LoadSoundEntry(1, entry);
   c.oldHandle = c.handle;
   const int handle = entry >= 0 ? SoundEntryHandle(1, entry) : 0;
@@ -167,6 +191,13 @@ void PlayBgs(int entry, int fade, int position) {
   SetSoundHandleVolume(0, handle);
   gEventSystem.bgsFileText = SoundEntryName(1, entry);
   gEventSystem.bgsFileValues = {volumeContent, c.frequency, loopStart};
+}
+
+void PlayBgs(int entry, int fade, int position) {
+  if (entry == gCurrentBgs) return;
+  const int previous = gSoundManager.channels[1].handle;
+  ChangeBgs(entry, fade, position);
+  if (gSoundManager.channels[1].handle != previous) HandBackSharedHandle(1, previous);
 }
 
 void PlaySe(int entry, int delay) {
@@ -251,6 +282,7 @@ void UpdateEffects() {
   while (i < m.seHandles.size()) {
     const int handle = m.seHandles[i];
     bool keep = true;
+    bool release = false;
     if (IsSoundHandlePlaying(handle) <= 0) StopSoundHandle(handle);
     if (m.seDelays[i] == 0) {
       if (handle == -1) {
@@ -264,13 +296,18 @@ void UpdateEffects() {
       PlaySoundHandle(handle, 1, 1);
       if (m.seRelease[i] <= 0) keep = false;
     } else if (m.seDelays[i] < 0 && IsSoundHandlePlaying(handle) <= 0) {
-      UnloadSoundHandle(2, handle);
       keep = false;
+      release = true;
     }
     if (!keep) {
-      m.seHandles.erase(m.seHandles.begin() + static_cast<std::ptrdiff_t>(i));
-      m.seDelays.erase(m.seDelays.begin() + static_cast<std::ptrdiff_t>(i));
-      m.seRelease.erase(m.seRelease.begin() + static_cast<std::ptrdiff_t>(i));
+      const auto at = static_cast<std::ptrdiff_t>(i);
+      m.seHandles.erase(m.seHandles.begin() + at);
+      m.seDelays.erase(m.seDelays.begin() + at);
+      m.seRelease.erase(m.seRelease.begin() + at);
+      // A later play of the same sound still waits in the queue: the last
+      // of them releases it.
+      if (release && std::find(m.seHandles.begin(), m.seHandles.end(), handle) == m.seHandles.end())
+        UnloadSoundHandle(2, handle);
       continue;
     }
     int32_t& delay = m.seDelays[i];

@@ -69,6 +69,13 @@ int HandleOrZero(int handle) { return handle > 0 ? handle : 0; }
 
 int& Slot(int kind, int entry) { return gSoundManager.handles[static_cast<size_t>(kind)][entry]; }
 
+// An emptied slot holds no speech any more: a file effect registered there
+// later must not be released as one.
+void ClearSlot(int kind, int entry, int& slot) {
+  slot = 0;
+  if (kind == 2) SetFlag(gSoundManager.speechMarks, entry, 0);
+}
+
 bool IsChannelHandle(int handle) {
   return handle != 0 && (handle == gSoundManager.channels[0].handle || handle == gSoundManager.channels[1].handle);
 }
@@ -106,6 +113,21 @@ void ShowMissingSound(const std::string& path) {
   char text[1200];
   (void)std::snprintf(text, sizeof text, Cp932<"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%.1000s」が見つかりません\n">, path.c_str());
   ShowNoticeBox(Cp932<"音声ファイル読み込みエラー">, text, "");
+}
+
+// Nothing may keep a deleted handle: a fade-out that had it ends, and a
+// queued play of it has nothing left to play.
+void ForgetDeletedHandle(int handle) {
+  SoundManager& m = gSoundManager;
+  for (SoundFade& c : m.channels)
+    if (c.oldHandle == handle) c.oldHandle = 0;
+  for (size_t i = m.seHandles.size(); i-- > 0;) {
+    if (m.seHandles[i] != handle) continue;
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    m.seHandles.erase(m.seHandles.begin() + at);
+    m.seDelays.erase(m.seDelays.begin() + at);
+    m.seRelease.erase(m.seRelease.begin() + at);
+  }
 }
 
 }  // namespace
@@ -309,8 +331,9 @@ int RegisterSoundFile(const std::string& rawText, int kind, int fade, int loopSt
     ReportValues(kind)[1] = frequency;
     return -10;
   }
-  if (kind == 2 && SoundListFlag(m.speechMarks, n) == 1 && SoundEntryHandle(2, n)) {
-    ReleaseSoundEntry(2, n);
+  if (kind == 2) {
+    if (SoundListFlag(m.speechMarks, n) == 1 && SoundEntryHandle(2, n)) ReleaseSoundEntry(2, n);
+    // The entry holds a file effect now, whatever it held before.
     SetFlag(m.speechMarks, n, 0);
   }
   Slot(kind, n) = h;
@@ -336,6 +359,7 @@ void DeleteLoadedSound(int handle) {
   // have renamed the entry since the file was loaded.
   for (auto* index : {&gSoundNameIndex, &gSoundEffectNameIndex})
     std::erase_if(*index, [handle](const auto& named) { return named.second == handle; });
+  ForgetDeletedHandle(handle);
 }
 
 void UnloadSoundHandle(int kind, int handle) {
@@ -343,7 +367,7 @@ void UnloadSoundHandle(int kind, int handle) {
   auto& table = gSoundManager.handles[static_cast<size_t>(kind)];
   for (auto& [entry, slot] : table) {
     if (entry < 0 || entry >= SoundTypeDataCount(kind) || slot != handle) continue;
-    slot = 0;
+    ClearSlot(kind, entry, slot);
     DeleteLoadedSound(handle);
     return;
   }
@@ -353,7 +377,7 @@ bool ReleaseSoundEntry(int kind, int entry) {
   if (kind < 0 || kind > 2 || entry < 0) return false;
   const int handle = SoundEntryHandle(kind, entry);
   if (!handle || IsChannelHandle(handle)) return false;
-  Slot(kind, entry) = 0;
+  ClearSlot(kind, entry, Slot(kind, entry));
   DeleteLoadedSound(handle);
   return true;
 }
@@ -367,8 +391,11 @@ bool ReleaseUnusedSounds(bool all) {
         if (IsSoundHandlePlaying(handle) > 0) continue;
         if (kind == 2 && std::find(m.seHandles.begin(), m.seHandles.end(), handle) != m.seHandles.end()) continue;
       }
+      // A fade-out may still name a sound that no longer plays: the other
+      // channel's fade-out of the same file stopped it.
       DeleteSoundHandle(handle);
-      handle = 0;
+      ForgetDeletedHandle(handle);
+      ClearSlot(kind, entry, handle);
     }
   }
   ClearNameIndexes();

@@ -47,6 +47,20 @@ inline void Stop() { Log("Stop"); }
 inline void MasterVolume(int v) { Log("Volume " + std::to_string(v)); }
 inline void TempoDepth(int t) { Log("Tempo " + std::to_string(t)); }
 
+// The speech module the tests register: records the speed it was asked for
+// and says every text as 0.1 s of silence.
+inline int gSpeed = 0;
+inline bool gSynthFails = false;
+inline soundtest::Bytes gWave;
+inline unsigned char* Synthe(const char*, int speed, int* size) {
+  gSpeed = speed;
+  if (gSynthFails) return nullptr;
+  gWave = soundtest::PcmWave(1, 8000, 16, soundtest::Bytes(1600, 0));
+  *size = static_cast<int>(gWave.size());
+  return gWave.data();
+}
+inline void FreeWave(unsigned char*) { Log("FreeWave"); }
+
 template <typename F>
 platform::ModuleProc Proc(F f) {
   return reinterpret_cast<platform::ModuleProc>(f);
@@ -65,6 +79,7 @@ class SoundManagerTest : public testing::Test {
     platform::ClearRecordedMessageBoxes();
     ClearRecordedNotices();
     gCalls.clear();
+    gSynthFails = false;
     gEventSystem = EventSystem();
     gGameSystem = GameSystem();
     gSoundSetting = 3;
@@ -97,6 +112,11 @@ class SoundManagerTest : public testing::Test {
                                                          {"GGSMasterVolume", Proc(&MasterVolume)},
                                                          {"GGSTempoDepth", Proc(&TempoDepth)}});
     ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  }
+  static void UseRecordingSpeechModule() {
+    platform::RegisterModule(platform::kSpeechModuleName,
+                             {{"AquesTalk_Synthe", Proc(&Synthe)}, {"AquesTalk_FreeWave", Proc(&FreeWave)}});
+    ASSERT_TRUE(LoadSpeechLibrary());
   }
   // A designed BGM entry held by the MIDI library, at a frequency percent.
   static void MidiEntry(int entry, int frequency) {

@@ -101,6 +101,9 @@ TEST_F(ChannelTrace, CrossFadesStepTheOutgoingDownAndTheIncomingUpPerFrameStep) 
       {"BGM fade 0", 0, 1, Then({{Call{1, 0}, 100, 0, kGone, ""}, {std::nullopt, kGone, 100, kGone, ""}})},
       // A stop with fade 0 releases the sound at once.
       {"BGM stop with fade 0", 0, 1, Then({{Call{-1, 0}, kGone, kGone, kGone, ""}})},
+      // Entry 4 has no sound: the channel goes silent as for a stop.
+      {"BGM change to an entry without a sound", 0, 1,
+       Then({{Call{4, 0}, 100, kGone, kGone, ""}, {std::nullopt, kGone, kGone, kGone, ""}})},
       {"BGS stop with fade 1", 1, 1,
        Then({{Call{-1, 1}, 100, kGone, kGone, ""},
              {std::nullopt, 50, kGone, kGone, ""},
@@ -225,14 +228,21 @@ TEST_F(SoundPlayTest, AFileSoundIsHeardWhateverTheOtherEntriesOfItsFileDo) {
   // in. a is in the last spare entry, so the entries wrap around after it.
   const auto fadeAToB = [&](int kind) {
     gGameSystem.soundListSizes[3 + static_cast<size_t>(kind)] = 9;
-    PlaySoundChannel(kind, named("a.wav", kind), 0, 0);
+    const int entry = named("a.wav", kind);
+    PlaySoundChannel(kind, entry, 0, 0);
     updates(2);
     PlaySoundChannel(kind, named("b.wav", kind), 30, 0);
     updates(5);
+    return entry;
   };
   const auto backToA = [&](int kind) {
     fadeAToB(kind);
     const int entry = named("a.wav", kind);
+    PlaySoundChannel(kind, entry, 0, 0);
+    return std::pair{kind, entry};
+  };
+  const auto backToTheEntryOfA = [&](int kind) {
+    const int entry = fadeAToB(kind);
     PlaySoundChannel(kind, entry, 0, 0);
     return std::pair{kind, entry};
   };
@@ -242,6 +252,8 @@ TEST_F(SoundPlayTest, AFileSoundIsHeardWhateverTheOtherEntriesOfItsFileDo) {
   } cases[] = {
       {"BGM back to the file still fading out", [&] { return backToA(0); }},
       {"BGS back to the file still fading out", [&] { return backToA(1); }},
+      {"BGM back to the entry still fading out", [&] { return backToTheEntryOfA(0); }},
+      {"BGS back to the entry still fading out", [&] { return backToTheEntryOfA(1); }},
       {"an effect named like the BGM, after the BGM faded out",
        [&] {
          PlaySoundChannel(0, named("a.wav", 0), 0, 0);
@@ -292,6 +304,142 @@ TEST_F(SoundPlayTest, AFileSoundIsHeardWhateverTheOtherEntriesOfItsFileDo) {
     const int handle = SoundEntryHandle(kind, entry);
     EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
     EXPECT_EQ(MixerVolume(handle), MixerLevel(100));
+  }
+}
+
+// A BGM and a BGS on one file share its handle. Whichever of them lets go of
+// it, after its fade-in or in the middle of it, the other goes on at its own
+// volume.
+TEST_F(SoundPlayTest, ABgmAndABgsOnOneFileLeaveItAtTheVolumeOfTheOneThatStays) {
+  const auto updates = [](int count) {
+    for (int i = 0; i < count; ++i) UpdateSounds();
+  };
+  // The channel that stays plays a.wav at 60 %; the other comes onto the
+  // same file and its fade-in starts.
+  const auto share = [&](int stays, int fade) {
+    PlaySoundChannel(stays, RegisterSoundFile("a.wav\n60", stays, 0, 0, 100, 100), 0, 0);
+    updates(2);
+    PlaySoundChannel(1 - stays, RegisterSoundFile("a.wav", 1 - stays, 0, 0, 100, 100), fade, 0);
+  };
+  struct Case {
+    const char* name;
+    int stays;
+    std::function<void()> run;
+  } cases[] = {
+      {"BGM stopped without a fade in the frame it started", 1,
+       [&] {
+         share(1, 0);
+         PlaySoundChannel(0, -1, 0, 0);
+       }},
+      {"BGM stopped two frames into a fade of 30", 1,
+       [&] {
+         share(1, 30);
+         updates(2);
+         PlaySoundChannel(0, -1, 0, 0);
+       }},
+      {"BGM stopped with a fade after its own fade ended", 1,
+       [&] {
+         share(1, 0);
+         updates(2);
+         PlaySoundChannel(0, -1, 30, 0);
+       }},
+      {"BGS stopped without a fade in the frame it started", 0,
+       [&] {
+         share(0, 0);
+         PlaySoundChannel(1, -1, 0, 0);
+       }},
+      {"BGS changed two frames into a fade of 30", 0,
+       [&] {
+         share(0, 30);
+         updates(2);
+         PlaySoundChannel(1, RegisterSoundFile("b.wav", 1, 0, 0, 100, 100), 0, 0);
+       }},
+      // A map transfer empties the name index, so the map's BGM loads the
+      // file afresh and the BGM leaves the shared handle.
+      {"BGM five frames into a fade of 30 when a map transfer registers its file again", 1,
+       [&] {
+         share(1, 30);
+         updates(5);
+         ReleaseUnusedSounds(false);
+         PlaySoundChannel(0, RegisterSoundFile("a.wav", 0, 5, 0, 100, 100), 5, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteTone("a.wav", 2000);
+    WriteTone("b.wav", 2000);
+    c.run();
+    updates(40);
+    const int handle = gSoundManager.channels[static_cast<size_t>(c.stays)].handle;
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
+    EXPECT_EQ(MixerVolume(handle), MixerLevel(60));
+  }
+}
+
+// A deleted sound leaves no fade-out and no queued play behind that would
+// still name its handle.
+TEST_F(SoundPlayTest, NothingKeepsTheHandleOfADeletedSound) {
+  const auto updates = [](int count) {
+    for (int i = 0; i < count; ++i) UpdateSounds();
+  };
+  const auto fadingOut = [&](int kind) {
+    PlaySoundChannel(kind, 0, 0, 0);
+    updates(2);
+    PlaySoundChannel(kind, 1, 30, 0);
+    updates(2);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"the sound command releases the BGM fading out",
+       [&] {
+         fadingOut(0);
+         ReleaseSoundEntry(0, 0);
+       }},
+      {"the sound command releases the BGS fading out",
+       [&] {
+         fadingOut(1);
+         ReleaseSoundEntry(1, 0);
+       }},
+      // The BGS's fade-out ends and stops the file the BGM still fades out.
+      {"a map transfer releases a fade-out the other channel stopped",
+       [&] {
+         PlaySoundChannel(1, RegisterSoundFile("a.wav", 1, 0, 0, 100, 100), 1, 0);
+         PlaySoundChannel(0, RegisterSoundFile("a.wav", 0, 0, 0, 100, 100), 0, 0);
+         PlaySoundChannel(0, 1, 30, 0);
+         PlaySoundChannel(1, -1, 0, 0);
+         updates(2);
+         ReleaseUnusedSounds(false);
+       }},
+      {"the sound command releases an effect that waits its delay",
+       [&] {
+         PlaySoundChannel(2, 0, 30, 0);
+         ReleaseSoundEntry(2, 0);
+       }},
+      {"the eleventh speech takes the entry of a speech that waits its delay",
+       [&] {
+         UseRecordingSpeechModule();
+         PlaySoundChannel(2, PlaySpeech("a", 100, 100, 100), 30, 0);
+         for (int i = 0; i < 10; ++i) PlaySpeech("a", 100, 100, 100);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteTone("a.wav", 2000);
+    WriteTone("b.wav", 2000);
+    for (int kind = 0; kind < 3; ++kind) {
+      Entry(kind, 0, "a.wav");
+      Entry(kind, 1, "b.wav");
+    }
+    c.run();
+    for (const SoundFade& channel : gSoundManager.channels)
+      EXPECT_TRUE(channel.oldHandle == 0 || SoundRecordOf(channel.oldHandle)) << channel.oldHandle;
+    for (const int handle : gSoundManager.seHandles) EXPECT_TRUE(SoundRecordOf(handle)) << handle;
   }
 }
 
@@ -416,6 +564,23 @@ TEST_F(SoundEffects, AnEffectMarkedForReleaseIsDeletedAfterItPlayedAndLoadsAgain
   UpdateSounds();
   EXPECT_EQ(Queued(), 1u);  // entry 0 still waits for its end
   EXPECT_GT(SoundEntryHandle(2, 1), 0);
+}
+
+// An effect released after its play is kept while a later play of it still
+// waits its delay.
+TEST_F(SoundEffects, AnEffectMarkedForReleasePlaysAgainWhenAskedAgainBeforeItsEnd) {
+  gSystemDatabase.WriteDatabaseInt(3, 0, 3, 1);
+  PlaySoundChannel(2, 0, 0, 0);
+  PlaySoundChannel(2, 0, 30, 0);
+  const int handle = SoundEntryHandle(2, 0);
+  UpdateSounds();
+  platform::AdvanceVirtualClock(300);  // the first play ends
+  for (int update = 2; update <= 31; ++update) UpdateSounds();
+  EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
+  platform::AdvanceVirtualClock(300);
+  UpdateSounds();
+  EXPECT_EQ(IsSoundHandlePlaying(handle), -1);  // released after the last play
+  EXPECT_EQ(Queued(), 0u);
 }
 
 TEST_F(SoundPlayTest, ReleasingUnusedSoundsKeepsWhatPlaysAndWhatIsQueued) {

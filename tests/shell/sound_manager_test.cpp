@@ -128,41 +128,9 @@ TEST_F(SoundManagerTest, SoundOffOnlyRecordsTheEntryAndNegativeFadesCountAsNone)
   }
 }
 
-// The speech module the tests register: records what it was asked to say.
-int gSpeed = 0;
-bool gSynthFails = false;
-std::vector<unsigned char> gWave;
-unsigned char* Synthe(const char*, int speed, int* size) {
-  gSpeed = speed;
-  if (gSynthFails) return nullptr;
-  // 0.1 s of 16-bit mono silence at 8000 Hz.
-  const uint32_t data = 1600;
-  gWave.assign(44 + data, 0);
-  auto put = [](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) gWave[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  std::copy_n("RIFF", 4, gWave.begin());
-  put(4, 36 + data, 4);
-  std::copy_n("WAVEfmt ", 8, gWave.begin() + 8);
-  put(16, 16, 4);
-  put(20, 1, 2);
-  put(22, 1, 2);
-  put(24, 8000, 4);
-  put(28, 16000, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::copy_n("data", 4, gWave.begin() + 36);
-  put(40, data, 4);
-  *size = static_cast<int>(gWave.size());
-  return gWave.data();
-}
-void FreeWave(unsigned char*) { Log("FreeWave"); }
-
 TEST_F(SoundManagerTest, PlaySpeechScalesTheSpeedByPitchAndRotatesTheSpareEntries) {
   EXPECT_EQ(PlaySpeech("a", 100, 100, 100), -10);  // no library
-  platform::RegisterModule("AquesTalk.dll",
-                           {{"AquesTalk_Synthe", Proc(&Synthe)}, {"AquesTalk_FreeWave", Proc(&FreeWave)}});
-  ASSERT_TRUE(LoadSpeechLibrary());
+  UseRecordingSpeechModule();
   struct Case {
     int speed, pitch, sent;
   } cases[] = {{100, 10, 500}, {100, 200, 50}, {50, 100, 50}};
@@ -178,11 +146,37 @@ TEST_F(SoundManagerTest, PlaySpeechScalesTheSpeedByPitchAndRotatesTheSpareEntrie
   EXPECT_EQ(gCalls.size(), 11u);
   gSynthFails = true;
   EXPECT_EQ(PlaySpeech("a", 100, 100, 100), -10);
-  gSynthFails = false;
   // Without the spare row of the slot there is nowhere to keep the speech.
   gSystemDatabase.types[3].rows.resize(kDesigned + 3);
   gGameSystem.soundListSizes[5] = 3;
   EXPECT_EQ(PlaySpeech("a", 100, 100, 100), -10);
+}
+
+// A speech is released when it has played. A file effect that later takes its
+// spare entry, and comes back to it ten registrations on, keeps its handle.
+TEST_F(SoundPlayTest, AFileEffectInTheEntryOfAnEndedSpeechKeepsItsHandleWhenRegisteredThereAgain) {
+  UseRecordingSpeechModule();
+  WriteTone("x.wav", 100);
+  WriteTone("y.wav", 100);
+  const int entry = PlaySpeech("a", 100, 100, 100);
+  ASSERT_EQ(entry, kDesigned);
+  PlaySoundChannel(2, entry, 0, 0);
+  UpdateSounds();
+  platform::AdvanceVirtualClock(300);
+  UpdateSounds();
+  ASSERT_EQ(SoundEntryHandle(2, entry), 0);
+  const auto nineOthers = [] {
+    for (int i = 0; i < 9; ++i) RegisterSoundFile("y.wav", 2, 0, 0, 100, 100);
+  };
+  nineOthers();
+  ASSERT_EQ(RegisterSoundFile("x.wav", 2, 0, 0, 100, 100), entry);
+  const int handle = SoundEntryHandle(2, entry);
+  nineOthers();
+  ASSERT_EQ(RegisterSoundFile("x.wav", 2, 0, 0, 100, 100), entry);
+  EXPECT_EQ(SoundEntryHandle(2, entry), handle);
+  PlaySoundChannel(2, entry, 0, 0);
+  UpdateSounds();
+  EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
 }
 
 }  // namespace
