@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "platform/fonts/Fonts.h"
@@ -143,6 +144,113 @@ TEST_F(FontsTest, TheLineHoldsEveryRowTheGlyphsReachAndAdvancesKeepTheRequestedS
       EXPECT_GE(top + 1, tm.ascent) << format;
       EXPECT_EQ(bottom, tm.descent) << format;
     }
+    platform::DeleteFont(font);
+  }
+}
+
+// The rows of a glyph that show, by their place above the baseline (the
+// row just below it is 0): 1-bit rows with a pixel set, grey rows with a
+// level of 2 or more (a level is drawn with alpha (level - 1) x 16).
+std::set<int> ShownRows(platform::FontHandle font, unsigned code, int format) {
+  platform::GlyphMetrics gm;
+  const int size = platform::GetGlyphOutline(font, code, format, &gm, nullptr, 0);
+  std::set<int> shown;
+  if (size <= 0) return shown;
+  std::vector<uint8_t> rows(static_cast<size_t>(size));
+  platform::GetGlyphOutline(font, code, format, &gm, rows.data(), size);
+  const int pitch = platform::GlyphRowPitch(format, gm.blackBoxX);
+  for (int y = 0; y < gm.blackBoxY; ++y)
+    for (int x = 0; x < gm.blackBoxX; ++x) {
+      const uint8_t* row = rows.data() + static_cast<ptrdiff_t>(y) * pitch;
+      if (format == platform::kGlyphBitmap ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 : row[x] >= 2)
+        shown.insert(gm.originY - y);
+    }
+  return shown;
+}
+
+// Hinting flattens thin strokes (the underscore of IPAGothic at 12 to 20 px
+// is a line of no height) and a face may draw one flat or thinner than a
+// pixel: the grey glyph still shows every row its 1-bit glyph has, and the
+// line holds those rows.
+TEST_F(FontsTest, AGreyGlyphShowsEveryRowItsOneBitGlyphHas) {
+  // 64 units a pixel at 16: an underscore of no height 2 1/8 pixels below the
+  // baseline, a hyphen 1/16 pixel thick.
+  OutlineFontSpec hair{
+      "Hair Line", 1024, 896, -128, {{'_', 512, 64, -136, 448, -136}, {'-', 512, 64, -136, 448, -132}}};
+  const std::string path = (folder_ / "hair.ttf").string();
+  std::ofstream(path, std::ios::binary) << OutlineFontFile(hair);
+  ASSERT_TRUE(platform::AddApplicationFont(path));
+  ASSERT_TRUE(platform::AddApplicationFont(kIpaGothicFile));
+  const struct {
+    const char* face;  // UTF-8
+    std::vector<unsigned> codes;
+  } faces[] = {
+      {"Hair Line", {'_', '-'}},
+      {"ＭＳ ゴシック", {'_', 0x8151 /* ＿ */, 0x8150 /* ￣ */}},
+  };
+  for (const auto& f : faces)
+    for (int size : {12, 16, 20})
+      for (int weight : {400, 600}) {
+        SCOPED_TRACE(testing::Message() << f.face << " " << size << " px, weight " << weight);
+        const platform::FontHandle font = platform::CreateFontCp932(Sjis(f.face), size, weight, false, 128);
+        ASSERT_NE(font, 0);
+        platform::FontTextMetrics tm;
+        ASSERT_TRUE(platform::GetFontTextMetrics(font, &tm));
+        for (unsigned code : f.codes) {
+          const std::set<int> oneBit = ShownRows(font, code, platform::kGlyphBitmap);
+          const std::set<int> grey = ShownRows(font, code, platform::kGlyphGray4);
+          EXPECT_FALSE(oneBit.empty()) << std::hex << code;
+          for (int row : oneBit) EXPECT_EQ(grey.count(row), 1u) << std::hex << code << " row " << std::dec << row;
+          for (int format : {platform::kGlyphBitmap, platform::kGlyphGray4}) {
+            platform::GlyphMetrics gm;
+            platform::GetGlyphOutline(font, code, format, &gm, nullptr, 0);
+            EXPECT_LE(gm.originY, tm.ascent) << std::hex << code;
+            EXPECT_LE(gm.blackBoxY - gm.originY, tm.descent) << std::hex << code;
+          }
+        }
+        platform::DeleteFont(font);
+      }
+}
+
+// Every character's rows lie inside the line, in both formats: kanji too,
+// which hinting moves past the em square (at 16 px IPAMincho has 103 that
+// reach a third row below the baseline, at 10 px one).
+TEST_F(FontsTest, TheLineHoldsEveryRowOfEveryCharacter) {
+  ASSERT_TRUE(platform::AddApplicationFont(kIpaGothicFile));
+  ASSERT_TRUE(platform::AddApplicationFont(kIpaMinchoFile));
+  std::vector<unsigned> codes;
+  for (unsigned c = 0x20; c <= 0xDF; ++c)
+    if (c < 0x7F || c >= 0xA1) codes.push_back(c);
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+      if ((lead <= 0x9F || lead >= 0xE0) && trail != 0x7F) codes.push_back(lead << 8 | trail);
+  const struct {
+    const char* face;  // UTF-8
+    const char* file;
+    int size;
+  } cases[] = {
+      {"ＭＳ 明朝", kIpaMinchoFile, 10}, {"ＭＳ 明朝", kIpaMinchoFile, 16}, {"ＭＳ ゴシック", kIpaGothicFile, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.face << " " << c.size << " px");
+    const platform::FontHandle font = platform::CreateFontCp932(Sjis(c.face), c.size, 400, false, 128);
+    ASSERT_EQ(platform::GetFontFilePath(font), c.file);
+    platform::FontTextMetrics tm;
+    ASSERT_TRUE(platform::GetFontTextMetrics(font, &tm));
+    int top = 0, bottom = 0, outside = 0;
+    for (unsigned code : codes)
+      for (int format : {platform::kGlyphBitmap, platform::kGlyphGray4}) {
+        platform::GlyphMetrics gm;
+        if (platform::GetGlyphOutline(font, code, format, &gm, nullptr, 0) <= 0) continue;
+        top = std::max(top, gm.originY);
+        bottom = std::max(bottom, gm.blackBoxY - gm.originY);
+        if (gm.originY > tm.ascent || gm.blackBoxY - gm.originY > tm.descent) {
+          if (outside++ == 0) ADD_FAILURE() << "first outside the line: " << std::hex << code << " format " << format;
+        }
+      }
+    EXPECT_EQ(outside, 0);
+    // And the line is no taller than the characters need.
+    EXPECT_EQ(top, tm.ascent);
+    EXPECT_EQ(bottom, tm.descent);
     platform::DeleteFont(font);
   }
 }

@@ -7,6 +7,8 @@
 // it. Tests that compare glyph pixels or metrics open it by file: which file
 // the machine's font set-up answers for a family name is not theirs to fix.
 constexpr char kIpaGothicFile[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// The IPA Mincho face's file, from Debian's fonts-ipafont-mincho.
+constexpr char kIpaMinchoFile[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
 
 // Bitmap font files (BDF), small enough to write in a test and read by
 // FreeType like any font a game ships.

@@ -202,11 +202,10 @@ uint32_t UnicodeOf(unsigned code) {
   return 0;
 }
 
-// The characters whose reach sets a line's extent: every single-byte
-// character and the double-byte rows of symbols, letters, kana, Greek,
-// Cyrillic, box pieces and the extra symbols, the characters that reach
-// furthest from the baseline (kanji sit inside the em square).
-const std::vector<uint32_t>& MeasuredCharacters() {
+// The characters whose reach sets a line's extent: every character CP932
+// names. Kanji cannot be left out: hinting moves their edges by more than a
+// pixel, and at 16 px 103 IPAMincho kanji reach a row below the em square.
+const std::vector<uint32_t>& LineCharacters() {
   static const std::vector<uint32_t> characters = [] {
     std::vector<uint32_t> out;
     const auto add = [&out](unsigned code) {
@@ -214,16 +213,129 @@ const std::vector<uint32_t>& MeasuredCharacters() {
     };
     for (unsigned c = 0x20; c <= 0xDF; ++c)
       if (c < 0x7F || c >= 0xA1) add(c);
-    for (unsigned lead : {0x81u, 0x82u, 0x83u, 0x84u, 0x87u})
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      if (lead > 0x9F && lead < 0xE0) continue;
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
         if (trail != 0x7F) add(lead << 8 | trail);
+    }
     return out;
   }();
   return characters;
 }
 
+// The synthetic styles a font draws its glyphs with.
+struct Synthesis {
+  bool embolden = false;
+  bool italic = false;
+};
+
+// Loads the glyph hinted for a target, with the synthetic styles applied.
+bool LoadStyled(FT_Face face, FT_UInt index, Synthesis style, FT_Int32 target) {
+  if (FT_Load_Glyph(face, index, target) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (style.italic) FT_GlyphSlot_Oblique(slot);
+    if (style.embolden) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+  }
+  return true;
+}
+
+// A rendered glyph as levels 0-16, its box placed from the pen and the
+// baseline.
+struct GlyphLevels {
+  int left = 0;
+  int top = 0;  // rows above the baseline
+  int width = 0;
+  int rows = 0;
+  std::vector<uint8_t> levels;  // width x rows
+
+  int At(int x, int y) const {
+    return levels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+};
+
+GlyphLevels LevelsOfSlot(const FT_GlyphSlotRec& slot) {
+  const FT_Bitmap& bm = slot.bitmap;
+  GlyphLevels g{slot.bitmap_left, slot.bitmap_top, static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
+  g.levels.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows), 0);
+  for (int y = 0; y < g.rows; ++y) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      int level = 0;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) level = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 16 : 0;
+      else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) level = (src[x] * 16 + 127) / 255;
+      g.levels[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(level);
+    }
+  }
+  return g;
+}
+
+// The lowest grey level that shows: a level is drawn with alpha
+// (level - 1) x 16, so a row of levels 0 and 1 shows nothing.
+constexpr int kShownLevel = 2;
+
+bool RowShows(const GlyphLevels& g, int y, int threshold) {
+  for (int x = 0; x < g.width; ++x)
+    if (g.At(x, y) >= threshold) return true;
+  return false;
+}
+
+// Hinting can flatten a stroke thinner than a pixel to no height at all:
+// IPAGothic's underscore at 12 to 20 px becomes a line of no height. The 1-bit
+// rasteriser still inks such a stroke (its dropout control); the grey one
+// covers nothing of it. So each row that the 1-bit rendering of the same
+// outline inks where the grey glyph shows nothing is taken from it at full
+// level: a grey glyph has every row its 1-bit rendering has.
+void KeepDroppedRows(GlyphLevels* grey, const GlyphLevels& bits) {
+  std::vector<int> dropped;  // rows of bits
+  for (int y = 0; y < bits.rows; ++y) {
+    if (!RowShows(bits, y, 1)) continue;
+    const int greyRow = grey->top - (bits.top - y);
+    if (greyRow < 0 || greyRow >= grey->rows || !RowShows(*grey, greyRow, kShownLevel)) dropped.push_back(y);
+  }
+  if (dropped.empty()) return;
+  // Nothing of the grey glyph shows: it is its 1-bit rendering.
+  if (grey->width == 0 || grey->rows == 0) {
+    *grey = bits;
+    return;
+  }
+  const int left = std::min(grey->left, bits.left), top = std::max(grey->top, bits.top);
+  const int right = std::max(grey->left + grey->width, bits.left + bits.width);
+  const int bottom = std::min(grey->top - grey->rows, bits.top - bits.rows);
+  GlyphLevels merged{left, top, right - left, top - bottom, {}};
+  merged.levels.assign(static_cast<size_t>(merged.width) * static_cast<size_t>(merged.rows), 0);
+  const auto at = [&merged](int x, int y) -> uint8_t& {
+    return merged.levels[static_cast<size_t>(y) * static_cast<size_t>(merged.width) + static_cast<size_t>(x)];
+  };
+  for (int y = 0; y < grey->rows; ++y)
+    for (int x = 0; x < grey->width; ++x)
+      at(x + grey->left - left, y + top - grey->top) = static_cast<uint8_t>(grey->At(x, y));
+  for (int y : dropped)
+    for (int x = 0; x < bits.width; ++x)
+      if (bits.At(x, y) != 0) at(x + bits.left - left, y + top - bits.top) = 16;
+  *grey = std::move(merged);
+}
+
+// The glyph as a font of these styles draws it: 1-bit glyphs hinted for
+// 1-bit output, grey ones for grey output with the rows of their own 1-bit
+// rendering kept; the advance in pixels. False when the glyph cannot be
+// loaded or rendered.
+bool RenderGlyph(FT_Face face, FT_UInt index, Synthesis style, bool mono, GlyphLevels* out, int* advance) {
+  if (!LoadStyled(face, index, style, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL)) return false;
+  const bool outline = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  *advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
+  *out = LevelsOfSlot(*face->glyph);
+  // A bitmap face's strike has no outline to lose strokes of.
+  if (mono || !outline) return true;
+  if (LoadStyled(face, index, style, FT_LOAD_TARGET_NORMAL) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0)
+    KeepDroppedRows(out, LevelsOfSlot(*face->glyph));
+  return true;
+}
+
 // The rows the face's glyphs reach at its current size, in both formats:
-// the declared ascent and descent, grown to the measured characters' boxes.
+// the declared ascent and descent, grown to the boxes of every character.
 // Many faces declare a descent their letters pass: 'p', 'y' or '(' would
 // otherwise lose their lowest row in a line-sized surface.
 LineExtent MeasureLineExtent(FT_Face face, const FaceFile& file, int height) {
@@ -232,15 +344,32 @@ LineExtent MeasureLineExtent(FT_Face face, const FaceFile& file, int height) {
   const FT_Size_Metrics& m = face->size->metrics;
   LineExtent extent{std::max(0, static_cast<int>((m.ascender + 63) >> 6)),
                     std::max(0, static_cast<int>((-m.descender + 63) >> 6))};
-  for (FT_Int32 target : {FT_LOAD_TARGET_MONO, FT_LOAD_TARGET_NORMAL})
-    for (uint32_t c : MeasuredCharacters()) {
-      const FT_UInt index = FT_Get_Char_Index(face, c);
-      // Loading sets the bitmap's box as rendering will make it.
-      if (index == 0 || FT_Load_Glyph(face, index, target) != 0 || face->glyph->bitmap.rows == 0) continue;
-      const int top = face->glyph->bitmap_top;
-      extent.ascent = std::max(extent.ascent, top);
-      extent.descent = std::max(extent.descent, static_cast<int>(face->glyph->bitmap.rows) - top);
-    }
+  const auto reach = [&extent](int top, int rows) {
+    if (rows <= 0) return;
+    extent.ascent = std::max(extent.ascent, top);
+    extent.descent = std::max(extent.descent, rows - top);
+  };
+  std::vector<bool> measured(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), false);
+  for (uint32_t c : LineCharacters()) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || index >= measured.size() || measured[index]) continue;
+    measured[index] = true;
+    // Loading sets the bitmap's box as rendering will make it; the synthetic
+    // styles only move pixels sideways.
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0)
+      reach(face->glyph->bitmap_top, static_cast<int>(face->glyph->bitmap.rows));
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0) continue;
+    // The 1-bit rendering of a grey glyph's outline stays inside the grey
+    // box unless the outline is less than a pixel high, and then the grey box
+    // has two rows at most: only such glyphs are rendered as drawn.
+    const int greyRows = static_cast<int>(face->glyph->bitmap.rows);
+    reach(face->glyph->bitmap_top, greyRows);
+    GlyphLevels grey;
+    int advance = 0;
+    if (greyRows <= 2 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+        RenderGlyph(face, index, {}, false, &grey, &advance))
+      reach(grey.top, grey.rows);
+  }
   gMeasuredExtents.emplace(key, extent);
   return extent;
 }
@@ -342,31 +471,18 @@ int GetGlyphOutline(FontHandle font, unsigned code, int format, GlyphMetrics* me
   GlyphMetrics gm;
   const uint32_t unicode = UnicodeOf(code);
   const FT_UInt index = unicode != 0 ? FT_Get_Char_Index(e->face, unicode) : 0;
-  if (index == 0) {
-    if (metrics != nullptr) *metrics = gm;
-    return 0;
-  }
   const bool mono = format == kGlyphBitmap;
-  FT_Int32 flags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
-  if (FT_Load_Glyph(e->face, index, flags) != 0) {
+  GlyphLevels glyph;
+  int advance = 0;
+  if (index == 0 || !RenderGlyph(e->face, index, {e->embolden, e->italic}, mono, &glyph, &advance)) {
     if (metrics != nullptr) *metrics = gm;
     return 0;
   }
-  FT_GlyphSlot slot = e->face->glyph;
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (e->italic) FT_GlyphSlot_Oblique(slot);
-    if (e->embolden) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-  }
-  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) {
-    if (metrics != nullptr) *metrics = gm;
-    return 0;
-  }
-  const FT_Bitmap& bm = slot->bitmap;
-  gm.blackBoxX = static_cast<int>(bm.width);
-  gm.blackBoxY = static_cast<int>(bm.rows);
-  gm.originX = slot->bitmap_left;
-  gm.originY = slot->bitmap_top;
-  gm.cellIncX = static_cast<int>((slot->advance.x + 32) >> 6) + (e->embolden ? 1 : 0);
+  gm.blackBoxX = glyph.width;
+  gm.blackBoxY = glyph.rows;
+  gm.originX = glyph.left;
+  gm.originY = glyph.top;
+  gm.cellIncX = advance + (e->embolden ? 1 : 0);
   if (metrics != nullptr) *metrics = gm;
   const int pitch = GlyphRowPitch(format, gm.blackBoxX);
   const int size = pitch * gm.blackBoxY;
@@ -374,13 +490,9 @@ int GetGlyphOutline(FontHandle font, unsigned code, int format, GlyphMetrics* me
   if (bufferSize < size) return -1;
   std::memset(buffer, 0, static_cast<size_t>(size));
   for (int y = 0; y < gm.blackBoxY; ++y) {
-    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
     uint8_t* dst = buffer + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < gm.blackBoxX; ++x) {
-      int level;  // 0-16
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) level = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 16 : 0;
-      else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) level = (src[x] * 16 + 127) / 255;
-      else level = 0;
+      const int level = glyph.At(x, y);
       if (mono) {
         if (level >= 8) dst[x >> 3] = static_cast<uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
       } else {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "media/graphics/GraphicsFixture.h"
@@ -211,6 +212,53 @@ TEST_F(FontTest, AntiAliasedTextKeepsTheLowestRowOfOneBitText) {
       EXPECT_GE(expected, 30 + 15) << glyph;  // below the baseline
       EXPECT_EQ(lowestRow(text, antiAliased), expected) << glyph;
     }
+  }
+}
+
+// Hinting flattens the underscore of the default face at these sizes to a
+// line of no height: every type draws it all the same, in the rows below
+// the baseline where the 1-bit type draws it (the edged types one row lower,
+// as their glyphs sit inside the edge). The screenshot notice's file name
+// shows its underscores.
+TEST_F(FontTest, UnderscoresAreDrawnBelowTheBaselineInEveryTypeAndSize) {
+  StartGraphicsAt(32);
+  const std::string name = "ScreenShot_2026_1212_05_05_12.png";
+  // The rows below the baseline lit in columns [left, right), counted from
+  // the row just below it.
+  const auto litRows = [](int left, int right, int baseline) {
+    std::set<int> rows;
+    for (int py = baseline; py < 480; ++py)
+      for (int px = left; px < right; ++px)
+        if (BackPixel(px, py) != 0) rows.insert(py - baseline);
+    return rows;
+  };
+  for (int size : {12, 16, 20}) {
+    // Per type: the rows of "___", then those of each underscore of the name.
+    std::vector<std::set<int>> drawn[4];
+    for (int type = 0; type < 4; ++type) {
+      SCOPED_TRACE(testing::Message() << size << " px, type " << type);
+      SetDefaultFontSize(size);
+      SetDefaultFontType(type);
+      const FontRecord* f = GetFontRecord(gDefaultFontHandle);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(f->type, type);
+      const int edge = (type & 1) != 0 ? f->edgeSize : 0;
+      ClearDrawTarget();
+      ASSERT_EQ(DrawTextDefaultFont(20, 30, "___", PackColor(255, 255, 255), 0), 0);
+      drawn[type].push_back(litRows(0, 640, 30 + f->ascent + edge));
+      ClearDrawTarget();
+      ASSERT_EQ(DrawTextDefaultFont(20, 100, name.c_str(), PackColor(255, 255, 255), 0), 0);
+      for (size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 1)) {
+        const int pen = MeasureTextDefaultFont(name.c_str(), static_cast<int>(at), 0);
+        const int next = MeasureTextDefaultFont(name.c_str(), static_cast<int>(at) + 1, 0);
+        drawn[type].push_back(litRows(20 + pen, 20 + next, 100 + f->ascent + edge));
+      }
+      ASSERT_EQ(drawn[type].size(), 6u);
+      for (size_t i = 0; i < drawn[type].size(); ++i) EXPECT_FALSE(drawn[type][i].empty()) << "underscore " << i;
+    }
+    SCOPED_TRACE(testing::Message() << size << " px");
+    EXPECT_EQ(drawn[2], drawn[0]);
+    EXPECT_EQ(drawn[3], drawn[1]);
   }
 }
 

@@ -265,6 +265,28 @@ TEST_F(FontTextureTest, QuadsCarryTheGlyphBoxesTheColoursAndTheScales) {
   }
 }
 
+// The anti-aliased underscore, a line of no height once hinted, is drawn
+// from the texture cache too: its quad (and its edge's) lies below the
+// baseline.
+TEST_F(FontTextureTest, AnAntiAliasedUnderscoreIsDrawnBelowTheBaseline) {
+  StartHardware();
+  for (int size : {12, 16, 20})
+    for (int type : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << size << " px, type " << type);
+      const int font = Font(size, type);
+      const FontRecord* f = GetFontRecord(font);
+      ASSERT_NE(f->textureCache, 0);
+      ClearCalls();
+      ASSERT_EQ(DrawTextWithFont(100, 50, "_", PackColor(255, 255, 255), font, 0, 0), 0);
+      size_t quads = 0;
+      for (const auto& draw : TexturedDraws())
+        for (size_t first = 0; first + 6 <= draw.size(); first += 6, ++quads)
+          EXPECT_GE(Box(draw, first).top, 50 + f->ascent);
+      EXPECT_EQ(quads, type == 3 ? 2u : 1u);
+      DeleteFontHandle(font);
+    }
+}
+
 TEST_F(FontTextureTest, VerticalGlyphsTurnAQuarterClockwiseInsideTheirClippedBox) {
   StartHardware();
   const int font = Font(24, 0);
