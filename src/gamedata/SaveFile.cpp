@@ -150,6 +150,7 @@ bool SaveManager::WriteSaveFile(int slot, bool captureLive, const std::string& p
     case platform::ReplaceResult::Ok: break;
     case platform::ReplaceResult::NoSpace: ShowDiskFullNotice(); return false;
     case platform::ReplaceResult::NoTemporary:
+    case platform::ReplaceResult::NotRegular:  // a device, a FIFO, a loop of links: never written over
     case platform::ReplaceResult::Failed: return false;
   }
   gEventSystem.lastSlotNumber = slot;

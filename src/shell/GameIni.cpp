@@ -74,14 +74,33 @@ void ParseGameIniText(std::string_view bytes, GameIniValues& values) {
   gProxyPort = ReadLineText(text, "ProxyPort=");
 }
 
+namespace {
+
+// A real Game.ini is a few hundred bytes; one far larger is no settings file
+// of ours, and reading it whole could fill the memory.
+constexpr int64_t kMaxGameIniBytes = int64_t{64} << 10;
+
+// Why a Game.ini that is there cannot be read, or null (read, or missing).
+const char* UnreadableReason(platform::SmallFileRead result) {
+  switch (result) {
+    case platform::SmallFileRead::Ok:
+    case platform::SmallFileRead::Missing: return nullptr;
+    case platform::SmallFileRead::Unreadable: return "cannot be read";
+    case platform::SmallFileRead::NotRegular: return "is not a regular file";
+    case platform::SmallFileRead::TooLarge: return "is larger than 64 KiB";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int ReadGameIni(GameIniValues& values) {
   values = GameIniValues{};
-  // A real Game.ini is a few hundred bytes; anything that is no regular file
-  // or far larger than that is taken as no file at all.
-  constexpr int64_t kMaxGameIniBytes = int64_t{64} << 10;
   std::string bytes;
-  if (platform::ReadSmallRegularFile("Game.ini", kMaxGameIniBytes, &bytes) != platform::SmallFileRead::Ok) {
+  const platform::SmallFileRead result = platform::ReadSmallRegularFile("Game.ini", kMaxGameIniBytes, &bytes);
+  if (result != platform::SmallFileRead::Ok) {
     values.start = -1;
+    values.unreadable = UnreadableReason(result);
     return -1;
   }
   ParseGameIniText(bytes, values);
@@ -103,8 +122,12 @@ std::string GameIniText(int start, int softMode, int frameSkip) {
 }
 
 bool WriteGameIni(int start, int softMode, int frameSkip) {
-  // A Game.ini the player made read-only keeps what it says.
+  // A Game.ini the player made read-only keeps what it says; so does one this
+  // run could not read (the settings in it were never taken, so writing the
+  // defaults over it would lose them).
   if (platform::FileReadOnly("Game.ini")) return false;
+  std::string current;
+  if (UnreadableReason(platform::ReadSmallRegularFile("Game.ini", kMaxGameIniBytes, &current)) != nullptr) return false;
   std::string text;
   for (const char c : GameIniText(start, softMode, frameSkip)) {
     if (c == '\n') text += '\r';
@@ -115,6 +138,7 @@ bool WriteGameIni(int start, int softMode, int frameSkip) {
     case platform::ReplaceResult::Ok: return true;
     case platform::ReplaceResult::NoTemporary: break;  // a read-only folder: the file itself may be writable
     case platform::ReplaceResult::NoSpace:
+    case platform::ReplaceResult::NotRegular:
     case platform::ReplaceResult::Failed: return false;
   }
   const int file = platform::FileOpen("Game.ini", platform::FileAccess::Write);

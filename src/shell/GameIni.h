@@ -24,13 +24,16 @@ struct GameIniValues {
   int windowMode = 1;
   int sound = 3;
   int frameSkip = 0;
+  // Why a Game.ini that is there was not read ("is not a regular file"), or
+  // null. Such a file is never written over (see WriteGameIni).
+  const char* unreadable = nullptr;
 };
 
 // Reads "Game.ini" from the current folder into `values` (defaults for missing
 // keys) and sets gProxy, gProxyPort and gScreenShotFlag. 1 when read; -1 when
-// the file is missing or no small regular file (a FIFO, a device, past the
-// size any real one has): `values` keep the defaults with start -1 and the
-// globals are left alone.
+// the file is missing or cannot be read (no regular file, such as a FIFO or a
+// device; past the size any real one has; unreadable): `values` keep the
+// defaults with start -1 and the globals are left alone.
 int ReadGameIni(GameIniValues& values);
 // The same reading on a text already in memory (always sets the globals).
 void ParseGameIniText(std::string_view bytes, GameIniValues& values);
@@ -39,7 +42,7 @@ void ParseGameIniText(std::string_view bytes, GameIniValues& values);
 // given and the window mode, sound setting, proxy texts and screenshot flag
 // from their globals, replacing the file whole (in place only where the
 // folder takes no new file). False when it cannot be written; a read-only
-// Game.ini is left alone.
+// Game.ini, and one that is there but cannot be read, are left alone.
 bool WriteGameIni(int start, int softMode, int frameSkip);
 // The text WriteGameIni writes, lines ending in LF (the file has CR LF).
 std::string GameIniText(int start, int softMode, int frameSkip);

@@ -250,16 +250,23 @@ bool LoadReplayFile(const std::string& path, std::string& problem) {
   return true;
 }
 
-// Why a screenshot cannot be written to `file` (a path on disk), or nothing:
-// told before playing rather than found at the frame.
-std::string ScreenshotProblem(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto status = std::filesystem::status(file, error);
-  if (std::filesystem::exists(status)) {
-    if (std::filesystem::is_directory(status)) return "is a folder";
-    return access(file.c_str(), W_OK) == 0 ? std::string() : "cannot be written";
+// Why a screenshot cannot be written to `file`, or nothing: told before
+// playing rather than found at the frame. The file layer's replace decides
+// what it may write over; links lead to where the file is written.
+std::string ScreenshotProblem(const std::string& file) {
+  const platform::ReplaceTarget target = platform::FindReplaceTarget(file);
+  switch (target.kind) {
+    case platform::ReplaceTarget::Kind::LinkLoop: return "is a loop of links";
+    case platform::ReplaceTarget::Kind::NotRegular:
+      return std::filesystem::is_directory(target.native) ? "is a folder" : "is not a regular file";
+    case platform::ReplaceTarget::Kind::Regular:
+      if (access(target.native.c_str(), W_OK) != 0) return "cannot be written";
+      break;
+    case platform::ReplaceTarget::Kind::Missing: break;
   }
-  const std::filesystem::path folder = file.parent_path();
+  // The new file is made beside the one it replaces.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(target.native).parent_path();
   if (!std::filesystem::is_directory(folder, error)) return "is in no folder that exists";
   return access(folder.c_str(), W_OK | X_OK) == 0 ? std::string() : "is in a folder that cannot be written";
 }
@@ -275,7 +282,7 @@ bool CheckCommandLineFiles(const GameOptions& options) {
     return false;
   }
   for (const auto& [frame, file] : options.screenshots) {
-    const std::string problem = ScreenshotProblem(platform::NativePath(file));
+    const std::string problem = ScreenshotProblem(file);
     if (problem.empty()) continue;
     (void)std::fprintf(stderr, "%s: the screenshot file %s %s\n", command, platform::Cp932ToUtf8(file).c_str(),
                        problem.c_str());
@@ -365,6 +372,9 @@ int StartGame(const GameOptions& options, GameSession& session) {
 
   GameIniValues ini;
   ReadGameIni(ini);
+  if (ini.unreadable != nullptr)
+    (void)std::fprintf(stderr, "%s: Game.ini %s; it is left as it is and the game runs with the default settings\n",
+                       options.command.c_str(), ini.unreadable);
   gSoftModeFlag = ini.softMode;
   gWindowModeFlag = ini.windowMode;
   gSoundSetting = ini.sound;

@@ -13,6 +13,7 @@
 #include "presentation/TextResources.h"
 #include "shell/GameIni.h"
 #include "support/SaveFileWriter.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -314,6 +315,28 @@ TEST_P(SaveFileTest, WritingASlotRemovesWhatKilledWritesOfItLeft) {
   EXPECT_TRUE(fs::exists(SlotFile(1)));
 }
 
+// A slot that is a link is written beside the link's target, so a killed
+// write left its temporary file there: the slot's write looks there too.
+TEST_P(SaveFileTest, WritingALinkedSlotRemovesWhatKilledWritesLeftBesideItsTarget) {
+  namespace fs = std::filesystem;
+  ScratchFolder elsewhere;
+  const fs::path old = elsewhere.Write(".mine.sav.vorn-tmp-Ab12Cd", "x");
+  const fs::path young = elsewhere.Write(".mine.sav.vorn-tmp-Young1", "x");
+  const fs::path other = elsewhere.Write(".theirs.sav.vorn-tmp-Ab12Cd", "x");
+  for (const fs::path& file : {old, other})
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(120));
+  fs::last_write_time(young, fs::file_time_type::clock::now() + std::chrono::hours(1));
+  fs::create_directories("Save");
+  fs::create_symlink(elsewhere.Path() / "mine.sav", SlotFile(1));
+  FillLiveState();
+  ASSERT_TRUE(gSaveManager.WriteSaveFile(1, true, "Save\\SaveData"));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::is_symlink(SlotFile(1)));
+  EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "mine.sav"));
+}
+
 // A save or Game.ini that is a symbolic link to a file elsewhere: the write
 // goes to that file, which keeps its private mode, and the link stays.
 TEST_P(SaveFileTest, ALinkedSaveOrGameIniIsWrittenThroughTheLinkAndKeepsItsMode) {
@@ -345,6 +368,30 @@ TEST_P(SaveFileTest, ALinkedSaveOrGameIniIsWrittenThroughTheLinkAndKeepsItsMode)
     EXPECT_GT(written.size(), 3u);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0600));
   }
+}
+
+// A slot that is no regular file (a FIFO, a device node, a link to one, a
+// loop of links, a folder) fails the save as a slot that cannot be written
+// does, and stays exactly what it was, with nothing left beside it.
+TEST_P(SaveFileTest, ASlotThatIsNoRegularFileIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  fs::create_directories("Save");
+  FillLiveState();
+  bool skipped = false;
+  for (const SpecialFile kind : kSpecialFiles) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    const std::vector<fs::path> made = MakeSpecialFile(kind, fs::absolute(SlotFile(1)));
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    EXPECT_FALSE(gSaveManager.WriteSaveFile(1, true, "Save\\SaveData"));
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Save"), {}), static_cast<long>(made.size()));
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 TEST_P(SaveFileTest, SlotOperations) {

@@ -14,6 +14,7 @@
 
 #include "platform/files/Files.h"
 #include "support/ScratchFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/Unprivileged.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(PlatformFilesReplace, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ(ScratchFolder::Read(folder.Path() / "Sub" / "game.sav"), big);
   // A folder in the way of the name.
   std::filesystem::create_directories("Sub/dir/inner");
-  EXPECT_EQ(platform::FileReplaceAtomic("Sub\\dir", "a", 1), platform::ReplaceResult::Failed);
+  EXPECT_EQ(platform::FileReplaceAtomic("Sub\\dir", "a", 1), platform::ReplaceResult::NotRegular);
   EXPECT_EQ(EntryCount(folder.Path() / "Sub"), 2u);
 }
 
@@ -164,6 +165,10 @@ TEST(PlatformFilesReplace, LinksStayLinksAndTheFileKeepsItsMode) {
       const std::string to = target[0] == '@' ? (folder.Path() / (target + 2)).string() : target;
       fs::create_symlink(to, folder.Path() / link);
     }
+    const platform::ReplaceTarget target = platform::FindReplaceTarget("game\\Game.ini");
+    EXPECT_EQ(target.kind,
+              c.mode >= 0 ? platform::ReplaceTarget::Kind::Regular : platform::ReplaceTarget::Kind::Missing);
+    EXPECT_EQ(fs::path(target.native).lexically_normal(), (folder.Path() / c.file).lexically_normal());
     ASSERT_EQ(platform::FileReplaceAtomic("game\\Game.ini", "new", 3), platform::ReplaceResult::Ok);
     for (const auto& [link, target] : c.links) EXPECT_TRUE(fs::is_symlink(folder.Path() / link)) << link;
     EXPECT_EQ(ScratchFolder::Read(folder.Path() / c.file), "new");
@@ -176,6 +181,121 @@ TEST(PlatformFilesReplace, LinksStayLinksAndTheFileKeepsItsMode) {
     EXPECT_EQ(EntryCount(folder.Path() / "game"), c.links.empty() ? 1u : c.links.size());
     EXPECT_EQ(EntryCount(folder.Path() / "elsewhere"), c.links.empty() ? 0u : 1u);
   }
+}
+
+// Nothing but a regular file is written over: a FIFO, a device node, a link
+// to one, a loop of links or a folder is refused before anything is written
+// (nothing is opened, so a FIFO without a reader cannot block), every entry
+// stays what it was and no temporary file is left.
+TEST(PlatformFilesReplace, NothingButARegularFileIsWrittenOver) {
+  namespace fs = std::filesystem;
+  ScratchFolder folder(true);
+  bool skipped = false;
+  for (const SpecialFile kind : kSpecialFiles) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    const std::vector<fs::path> made = MakeSpecialFile(kind, folder.Path() / "Game.ini");
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    EXPECT_EQ(platform::FindReplaceTarget("Game.ini").kind, kind == SpecialFile::LinkLoop
+                                                                ? platform::ReplaceTarget::Kind::LinkLoop
+                                                                : platform::ReplaceTarget::Kind::NotRegular);
+    EXPECT_EQ(platform::FileReplaceAtomic("Game.ini", "new", 3), platform::ReplaceResult::NotRegular);
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_EQ(EntryCount(folder.Path()), made.size());
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+}
+
+// A player's file rewritten by a game run as root stays the player's, with
+// its mode, whether named directly or through a link. Where this process may
+// not give the owner back, the write still goes ahead.
+TEST(PlatformFilesReplace, TheFileKeepsItsOwnerAndGroup) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  constexpr uid_t kPlayer = 12345;
+  constexpr gid_t kGroup = 12345;
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "named directly");
+    ScratchFolder folder(true);
+    const fs::path file = folder.Write("saves/real.sav", "old");
+    ASSERT_EQ(chown(file.c_str(), kPlayer, kGroup), 0);
+    fs::permissions(file, fs::perms(0640));
+    fs::create_directories("game");
+    if (linked) fs::create_symlink("../saves/real.sav", "game/link.sav");
+    ASSERT_EQ(platform::FileReplaceAtomic(linked ? "game\\link.sav" : "saves\\real.sav", "new", 3),
+              platform::ReplaceResult::Ok);
+    struct stat info {};
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kPlayer);
+    EXPECT_EQ(info.st_gid, kGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ScratchFolder::Read(file), "new");
+  }
+  ScratchFolder folder(true);
+  folder.Write("open/root.sav", "old");
+  fs::permissions(folder.Path() / "open", fs::perms(0777));
+  EXPECT_EQ(
+      RunWithoutPrivileges([] { return static_cast<int>(platform::FileReplaceAtomic("open\\root.sav", "new", 3)); }),
+      static_cast<int>(platform::ReplaceResult::Ok));
+  EXPECT_EQ(ScratchFolder::Read(folder.Path() / "open" / "root.sav"), "new");
+}
+
+// A write through a link makes its temporary file beside the link's last
+// target, so a killed one is left there: the clean-up of a linked name looks
+// there too, by the target's own name and with the same age rule. A loop of
+// links and other files' leftovers are left alone.
+TEST(PlatformFilesReplace, LeftoversBesideTheTargetsOfLinksGoToo) {
+  namespace fs = std::filesystem;
+  ScratchFolder folder(true);
+  fs::create_directories(folder.Path() / "Save");
+  fs::create_directories(folder.Path() / "elsewhere");
+  folder.Write("elsewhere/real01.sav", "save");
+  folder.Write("elsewhere/chain03.sav", "save");
+  folder.Write("elsewhere/real.ini", "ini");
+  const std::vector<std::pair<fs::path, fs::path>> links = {
+      {"Save/SaveData01.sav", "../elsewhere/real01.sav"},
+      {"Save/SaveData02.sav", folder.Path() / "elsewhere" / "new02.sav"},  // a first write never renamed
+      {"Save/SaveData03.sav", "SaveData03.link"},
+      {"Save/SaveData03.link", "../elsewhere/chain03.sav"},
+      {"Save/SaveData04.sav", "SaveData04.sav.loop"},
+      {"Save/SaveData04.sav.loop", "SaveData04.sav"},
+      {"Game.ini", "elsewhere/real.ini"},
+  };
+  std::vector<fs::path> linkPaths;
+  for (const auto& [link, target] : links) {
+    fs::create_symlink(target, folder.Path() / link);
+    linkPaths.push_back(folder.Path() / link);
+  }
+  const std::vector<EntryState> linksBefore = StatesOf(linkPaths);
+  struct Entry {
+    const char* name;
+    bool young;
+    bool removedAtStart;
+  };
+  const Entry entries[] = {
+      {".real01.sav.vorn-tmp-Ab12Cd", false, true},      {".real01.sav.vorn-tmp-Young1", true, false},
+      {".new02.sav.vorn-tmp-Ab12Cd", false, true},       {".chain03.sav.vorn-tmp-Ab12Cd", false, true},
+      {".real.ini.vorn-tmp-Zz99Yy", false, true},        {".other.sav.vorn-tmp-Ab12Cd", false, false},
+      {".SaveData01.sav.vorn-tmp-Ab12Cd", false, false}, {".real01.sav.backup", false, false},
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const Entry& e : entries) {
+    const fs::path file = folder.Write(fs::path("elsewhere") / e.name, "x");
+    fs::last_write_time(file, e.young ? now + std::chrono::hours(1) : now - std::chrono::hours(1));
+  }
+  EXPECT_EQ(platform::RemoveReplaceLeftovers("Save\\*.sav", 60), 3);
+  EXPECT_EQ(platform::RemoveReplaceLeftovers("Game.ini", 60), 1);
+  for (const Entry& e : entries)
+    EXPECT_EQ(fs::exists(folder.Path() / "elsewhere" / e.name), !e.removedAtStart) << e.name;
+  // A slot's own write takes every age.
+  EXPECT_EQ(platform::RemoveReplaceLeftovers("save\\SAVEDATA01.SAV", 0), 1);
+  EXPECT_FALSE(fs::exists(folder.Path() / "elsewhere" / ".real01.sav.vorn-tmp-Young1"));
+  EXPECT_EQ(StatesOf(linkPaths), linksBefore);
+  EXPECT_EQ(ScratchFolder::Read(folder.Path() / "elsewhere" / "real01.sav"), "save");
 }
 
 // A folder that takes no new file is told apart from other failures (a

@@ -14,6 +14,7 @@
 #include "shell/ShellServices.h"
 #include "shell/SoundManager.h"
 #include "support/ScratchFolder.h"
+#include "support/SpecialFiles.h"
 #include "support/Unprivileged.h"
 
 namespace {
@@ -101,7 +102,8 @@ TEST_F(GameIniTest, MissingFileGivesDefaultsAndKeepsTheGlobals) {
 
 // Only a regular file of a size a Game.ini could have is read: a link to a
 // device (endless bytes), a FIFO (no writer: a read would wait for ever), a
-// folder and a file past the bound are taken as no file at all.
+// folder and a file past the bound are taken as no file, and why is told.
+// The device is the test's own node, never the machine's.
 TEST_F(GameIniTest, OnlyASmallRegularFileIsRead) {
   namespace fs = std::filesystem;
   const fs::path ini = folder.Path() / "Game.ini";
@@ -109,27 +111,90 @@ TEST_F(GameIniTest, OnlyASmallRegularFileIsRead) {
   constexpr size_t kBound = 64 * 1024;
   struct Case {
     const char* name;
-    std::function<void()> make;
+    std::function<bool()> make;  // false: cannot be made here
     int result;
+    const char* unreadable;
   };
   const Case cases[] = {
-      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", ini); }, -1},
-      {"a FIFO", [&] { ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0); }, -1},
-      {"a folder", [&] { fs::create_directory(ini); }, -1},
+      {"a link to a character device", [&] { return !MakeSpecialFile(SpecialFile::LinkToCharDevice, ini).empty(); }, -1,
+       "is not a regular file"},
+      {"a FIFO", [&] { return mkfifo(ini.c_str(), 0644) == 0; }, -1, "is not a regular file"},
+      {"a folder", [&] { return fs::create_directory(ini); }, -1, "is not a regular file"},
       {"one byte past the bound",
-       [&] { folder.Write("Game.ini", settings + std::string(kBound - settings.size() + 1, ' ')); }, -1},
-      {"at the bound", [&] { folder.Write("Game.ini", settings + std::string(kBound - settings.size(), ' ')); }, 1},
+       [&] { return !folder.Write("Game.ini", settings + std::string(kBound - settings.size() + 1, ' ')).empty(); }, -1,
+       "is larger than 64 KiB"},
+      {"at the bound",
+       [&] { return !folder.Write("Game.ini", settings + std::string(kBound - settings.size(), ' ')).empty(); }, 1,
+       nullptr},
+      {"missing", [] { return true; }, -1, nullptr},
   };
+  bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(ini);
-    c.make();
+    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+    if (!c.make()) {
+      skipped = true;
+      continue;
+    }
     GameIniValues values;
     EXPECT_EQ(ReadGameIni(values), c.result);
     EXPECT_EQ(values.start, c.result == 1 ? 0 : -1);
     EXPECT_EQ(values.softMode, c.result == 1 ? 1 : 0);
     EXPECT_EQ(values.windowMode, 1);
+    EXPECT_STREQ(values.unreadable, c.unreadable);
   }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+}
+
+// A Game.ini that is there but cannot be read holds settings (or is
+// something) this run never took: every write leaves it exactly as it was,
+// without waiting on a FIFO. A file past the bound keeps every byte; a file
+// this process may not read keeps its bytes too; no temporary file is left.
+TEST_F(GameIniTest, AGameIniThatCannotBeReadIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  const fs::path ini = folder.Path() / "Game.ini";
+  bool skipped = false;
+  for (const SpecialFile kind : kSpecialFiles) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    const std::vector<fs::path> made = MakeSpecialFile(kind, ini);
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    GameIniValues values;
+    EXPECT_EQ(ReadGameIni(values), -1);
+    EXPECT_NE(values.unreadable, nullptr);
+    EXPECT_FALSE(WriteGameIni(0, 1, 0));
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(made.size()));
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  {
+    SCOPED_TRACE("past the bound");
+    const std::string large = "FrameSkip=2\r\nMyOwnKey=kept\r\n" + std::string(64 * 1024, '#');
+    folder.Write("Game.ini", large);
+    GameIniValues values;
+    EXPECT_EQ(ReadGameIni(values), -1);
+    EXPECT_FALSE(WriteGameIni(0, 1, 0));
+    EXPECT_EQ(ScratchFolder::Read(ini), large);
+  }
+  {
+    SCOPED_TRACE("not readable by this process");
+    folder.Write("Game.ini", "Start=7\r\n");
+    fs::permissions(ini, fs::perms(0222));
+    fs::permissions(folder.Path(), fs::perms(0777));
+    EXPECT_EQ(RunWithoutPrivileges([] {
+                GameIniValues values;
+                const bool unreadable = ReadGameIni(values) == -1 && values.unreadable != nullptr;
+                return unreadable && !WriteGameIni(0, 1, 0) ? 1 : 0;
+              }),
+              1);
+    fs::permissions(folder.Path(), fs::perms(0755));
+    EXPECT_EQ(ScratchFolder::Read(ini), "Start=7\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 TEST_F(GameIniTest, WrittenFileHasTheTemplateWithCrLfAndReadsBack) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/GameProcess.h"
 #include "support/SampleGame.h"
 #include "support/ScratchFolder.h"
+#include "support/SpecialFiles.h"
 
 // What the real Game says on stderr at the start. Each failure ends it with a
 // non-zero exit and a line that says why; a second copy is refused only where
@@ -193,6 +195,79 @@ TEST_F(StartMessagesTest, FilesOfTheCommandLineThatCannotBeUsedEndTheStart) {
     }
     EXPECT_FALSE(fs::exists(game / "Game.ini"));
   }
+}
+
+// A screenshot file that is no regular file (a FIFO, a device node, a link
+// to one, a loop of links, a folder) is refused before anything starts, as
+// a file that cannot be written is, and stays exactly what it was.
+TEST_F(StartMessagesTest, AScreenshotFileThatIsNoRegularFileEndsTheStartAndStaysAsItWas) {
+  const fs::path shot = scratch.Path() / "shot.png";
+  bool skipped = false;
+  for (const SpecialFile kind : kSpecialFiles) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    const std::vector<fs::path> made = MakeSpecialFile(kind, shot);
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    GameProcess run({"--headless", "5", "--screenshot", "5:" + shot.string(), game.string()},
+                    Environment({"SDL_VIDEODRIVER=dummy"}), errors);
+    EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 1);
+    const char* why = kind == SpecialFile::LinkLoop ? "is a loop of links"
+                      : kind == SpecialFile::Folder ? "is a folder"
+                                                    : "is not a regular file";
+    EXPECT_EQ(Lines(ScratchFolder::Read(errors)),
+              std::vector<std::string>{"Game: the screenshot file " + shot.string() + " " + why});
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_FALSE(fs::exists(game / "Game.ini"));
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+}
+
+// A Game.ini that is there but cannot be read (no regular file, a loop of
+// links, past the 64 KiB bound) costs one line on stderr: the game plays with
+// the default settings, never waits on a FIFO, and leaves the file exactly
+// as it was, with nothing beside it.
+TEST_F(StartMessagesTest, AGameIniThatCannotBeReadIsLeftAsItIsAndTheGamePlays) {
+  const fs::path ini = game / "Game.ini";
+  const std::string large = "FrameSkip=2\r\nMyOwnKey=kept\r\n" + std::string(64 * 1024, '#');
+  struct Case {
+    std::string name;
+    std::function<std::vector<fs::path>()> make;
+    const char* why;
+    std::string bytes;  // what the file holds, kept byte for byte
+  };
+  std::vector<Case> cases;
+  for (const SpecialFile kind : kSpecialFiles)
+    cases.push_back({SpecialFileName(kind), [kind, ini] { return MakeSpecialFile(kind, ini); },
+                     kind == SpecialFile::LinkLoop ? "cannot be read" : "is not a regular file", ""});
+  cases.push_back({"past the bound", [&] { return std::vector<fs::path>{scratch.Write("game/Game.ini", large)}; },
+                   "is larger than 64 KiB", large});
+  const size_t entriesWithout = static_cast<size_t>(std::distance(fs::directory_iterator(game), {}));
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<fs::path> made = c.make();
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    GameProcess run({"--headless", "5", game.string()}, Environment({"SDL_VIDEODRIVER=dummy"}), errors);
+    EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 0);
+    EXPECT_EQ(Lines(ScratchFolder::Read(errors)),
+              std::vector<std::string>{"Game: Game.ini " + std::string(c.why) +
+                                       "; it is left as it is and the game runs with the default settings"});
+    EXPECT_EQ(StatesOf(made), before);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ScratchFolder::Read(ini), c.bytes);
+    }
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(game), {})), entriesWithout + made.size());
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // A second windowed copy is refused and says so; headless runs take no part:

@@ -202,6 +202,39 @@ TEST_F(StartupTest, OldLeftoversOfKilledWritesGoAtTheStartAndAtASlotWrite) {
   for (const Entry& e : atStart) EXPECT_EQ(fs::exists(folder.Path() / e.name), !e.removed) << e.name;
 }
 
+// A save or Game.ini that is a link is written beside the link's target, so
+// a killed write left its temporary file there: the start looks there too,
+// by the same marks and ages, and the links stay links.
+TEST_F(StartupTest, LeftoversBesideTheTargetsOfLinkedSavesAndGameIniGoAtTheStart) {
+  namespace fs = std::filesystem;
+  ScratchFolder elsewhere;
+  elsewhere.Write("mine.sav", "x");
+  elsewhere.Write("settings.ini", "FrameSkip=1\r\n");
+  fs::create_directories(folder.Path() / "Save");
+  fs::create_symlink(elsewhere.Path() / "mine.sav", folder.Path() / "Save" / "SaveData01.sav");
+  fs::create_symlink(elsewhere.Path() / "settings.ini", folder.Path() / "Game.ini");
+  struct Entry {
+    const char* name;
+    bool young;
+    bool removed;
+  };
+  const Entry entries[] = {{".mine.sav.vorn-tmp-Ab12Cd", false, true},
+                           {".settings.ini.vorn-tmp-Zz99Yy", false, true},
+                           {".mine.sav.vorn-tmp-Young1", true, false},
+                           {".mine.sav.backup", false, false},
+                           {".theirs.sav.vorn-tmp-Ab12Cd", false, false}};
+  const auto now = fs::file_time_type::clock::now();
+  for (const Entry& e : entries)
+    fs::last_write_time(elsewhere.Write(e.name, "x"),
+                        e.young ? now + std::chrono::hours(1) : now - std::chrono::hours(1));
+  options.frames = 1;
+  EXPECT_EQ(GameMain(options), 0);
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(elsewhere.Path() / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "Save" / "SaveData01.sav"));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "Game.ini"));
+  EXPECT_NE(ScratchFolder::Read(elsewhere.Path() / "settings.ini").find("FrameSkip="), std::string::npos);
+}
+
 TEST_F(StartupTest, OurOptionsAreTakenOffTheCommandLine) {
   GameOptions parsed;
   std::string error;

@@ -15,21 +15,19 @@
 
 namespace {
 
-// Writes the whole block, or deletes what was written: 0, -1 for a failed
-// write or close, -2 when the file cannot be created.
+// Replaces the file with the whole block at once, through the file layer's
+// one replace, which writes over nothing but a regular file (a device, a
+// FIFO, a folder or a loop of links stays as it is). 0; -1 when the room ran
+// out mid-write; -2 when the file cannot be created or is no file to replace.
 int WriteWholeFile(const char* fileName, const std::vector<uint8_t>& bytes) {
-  const std::string path = platform::NativePath(fileName);
-  platform::FileDelete(path);
-  const int file = platform::FileOpen(path, platform::FileAccess::Write);
-  if (file == 0) return -2;
-  const bool written =
-      platform::FileWrite(file, bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
-  const bool closed = platform::FileClose(file);
-  if (!written || !closed) {
-    platform::FileDelete(path);
-    return -1;
+  switch (platform::FileReplaceAtomic(fileName, bytes.data(), static_cast<int64_t>(bytes.size()))) {
+    case platform::ReplaceResult::Ok: return 0;
+    case platform::ReplaceResult::NoSpace: return -1;
+    case platform::ReplaceResult::NoTemporary:
+    case platform::ReplaceResult::NotRegular:
+    case platform::ReplaceResult::Failed: return -2;
   }
-  return 0;
+  return -2;
 }
 
 void PutU16(std::vector<uint8_t>& out, uint32_t v) {

@@ -331,16 +331,21 @@ bool ReplaceTemporaryTarget(std::string_view name, std::string_view* target) {
 
 // The file a write of `native` lands in: a symbolic link is followed to its
 // last target (which may not exist yet), so the link itself stays a link.
-// A loop of links gives the path itself back; the rename then fails as the
-// open would.
-std::string FollowLinks(const std::string& native) {
+// Only lstat and readlink look at the chain, so a FIFO at its end is never
+// opened. A loop of links, a chain longer than the kernel follows, or a link
+// that cannot be read gives LinkLoop with the path itself: the replace then
+// refuses it and every link stays as it was. `info` gets the lstat of an
+// existing last target.
+ReplaceTarget FollowLinks(const std::string& native, struct stat* info) {
+  using Kind = ReplaceTarget::Kind;
+  constexpr int kMaxLinks = 40;  // as many as the kernel follows in one path
   std::string current = native;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info {};
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+  for (int depth = 0; depth <= kMaxLinks; ++depth) {
+    if (lstat(current.c_str(), info) != 0) return {Kind::Missing, current};
+    if (!S_ISLNK(info->st_mode)) return {S_ISREG(info->st_mode) ? Kind::Regular : Kind::NotRegular, current};
     std::array<char, PATH_MAX> buffer{};
     const ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return native;
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) break;
     const std::string link(buffer.data(), static_cast<size_t>(length));
     const size_t slash = current.find_last_of('/');
     if (link[0] == '/' || slash == std::string::npos) {
@@ -350,7 +355,14 @@ std::string FollowLinks(const std::string& native) {
       current += link;
     }
   }
-  return native;
+  return {Kind::LinkLoop, native};
+}
+
+// Splits a path on disk into its folder and its last component.
+void SplitNative(const std::string& native, std::string* folder, std::string* name) {
+  const size_t slash = native.find_last_of('/');
+  *folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : native.substr(0, slash);
+  *name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
 bool FillFindData(const std::string& nativeDir, const std::string& diskName, const std::string& runtimeName,
@@ -549,6 +561,19 @@ bool FileReadOnly(std::string_view path) {
   return access(native.c_str(), F_OK) == 0 && access(native.c_str(), W_OK) != 0;
 }
 
+namespace {
+
+// Removes `full` when it is a regular file last written at least
+// `minimumAgeSeconds` before `now` (any age when that is not positive).
+bool RemoveStaleTemporary(const std::string& full, int64_t minimumAgeSeconds, int64_t now) {
+  struct stat info {};
+  if (lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (minimumAgeSeconds > 0 && now - static_cast<int64_t>(info.st_mtim.tv_sec) < minimumAgeSeconds) return false;
+  return unlink(full.c_str()) == 0;
+}
+
+}  // namespace
+
 int RemoveReplaceLeftovers(std::string_view pattern, int64_t minimumAgeSeconds) {
   std::string nativeDir, name;
   SplitPattern(pattern, &nativeDir, &name);
@@ -558,24 +583,50 @@ int RemoveReplaceLeftovers(std::string_view pattern, int64_t minimumAgeSeconds) 
   int removed = 0;
   for (const std::string& diskName : names) {
     const std::string runtime = RuntimeName(diskName);
-    std::string_view target;
-    if (!ReplaceTemporaryTarget(runtime, &target) || !WildcardMatchFold(name, target)) continue;
     const std::string full = JoinNative(nativeDir, diskName);
+    std::string_view target;
+    if (ReplaceTemporaryTarget(runtime, &target)) {
+      if (WildcardMatchFold(name, target) && RemoveStaleTemporary(full, minimumAgeSeconds, now)) ++removed;
+      continue;
+    }
+    // A linked file's writes leave theirs beside its last target, named
+    // after that target's own name.
     struct stat info {};
-    if (lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (minimumAgeSeconds > 0 && now - static_cast<int64_t>(info.st_mtim.tv_sec) < minimumAgeSeconds) continue;
-    if (unlink(full.c_str()) == 0) ++removed;
+    if (!WildcardMatchFold(name, runtime) || lstat(full.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+    const ReplaceTarget last = FollowLinks(full, &info);
+    if (last.kind != ReplaceTarget::Kind::Missing && last.kind != ReplaceTarget::Kind::Regular) continue;
+    std::string targetFolder, targetName;
+    SplitNative(last.native, &targetFolder, &targetName);
+    std::vector<std::string> beside;
+    if (!ReadListing(targetFolder, &beside)) continue;
+    for (const std::string& besideName : beside) {
+      std::string_view of;
+      if (ReplaceTemporaryTarget(besideName, &of) && of == targetName &&
+          RemoveStaleTemporary(JoinNative(targetFolder, besideName), minimumAgeSeconds, now))
+        ++removed;
+    }
   }
   if (removed > 0) ListingCacheClear();
   return removed;
 }
 
+ReplaceTarget FindReplaceTarget(std::string_view path) {
+  struct stat info {};
+  return FollowLinks(NativePath(path), &info);
+}
+
 ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t bytes) {
   if (bytes < 0) return ReplaceResult::Failed;
-  const std::string native = FollowLinks(NativePath(path));
-  const size_t slash = native.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : native.substr(0, slash);
-  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  // Nothing but a regular file is written over: a device, a FIFO or a folder
+  // (or what a loop of links stands for) is left exactly as it is.
+  struct stat old {};
+  const ReplaceTarget target = FollowLinks(NativePath(path), &old);
+  if (target.kind == ReplaceTarget::Kind::NotRegular || target.kind == ReplaceTarget::Kind::LinkLoop)
+    return ReplaceResult::NotRegular;
+  const bool existed = target.kind == ReplaceTarget::Kind::Regular;
+  const std::string& native = target.native;
+  std::string folder, name;
+  SplitNative(native, &folder, &name);
   // A dot file beside the target: the rename stays within one volume.
   std::string temporary =
       JoinNative(folder, "." + name + std::string(kTemporaryMark) + std::string(kTemporaryRandom, 'X'));
@@ -585,12 +636,14 @@ ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t
     return errno == EACCES || errno == EPERM || errno == EROFS ? ReplaceResult::NoTemporary : ReplaceResult::Failed;
   }
   ListingCacheClear();
-  // The file keeps the mode it had (a player's 0600 stays private); a new one
-  // follows the process's umask like any new file.
+  // The file keeps the mode it had (a player's 0600 stays private) and, when
+  // this process may give them (run by root), its owner and group, so the
+  // player can still read it; a new one follows the process's umask like any
+  // new file. The owner goes first: a change of owner clears set-id bits.
   mode_t mode = 0;
-  struct stat old {};
-  if (stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (existed) {
     mode = old.st_mode & 07777;
+    (void)fchown(fd, old.st_uid, old.st_gid);
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -754,7 +807,14 @@ LocalTime LocalTimeFromFileTime(int64_t seconds) {
 SmallFileRead ReadSmallRegularFile(std::string_view path, int64_t maxBytes, std::string* out) {
   out->clear();
   const std::string native = NativePath(path);
-  // Non-blocking: opening a FIFO must not wait for a writer.
+  // Anything but a regular file is told from its stat alone: opening a device
+  // can do something of its own.
+  struct stat before {};
+  if (stat(native.c_str(), &before) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::Missing : SmallFileRead::Unreadable;
+  if (!S_ISREG(before.st_mode)) return SmallFileRead::NotRegular;
+  // Non-blocking: should a FIFO take the file's place now, opening it must not
+  // wait for a writer.
   const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::Missing : SmallFileRead::Unreadable;
   const auto finish = [fd, out](SmallFileRead result) {

@@ -56,21 +56,41 @@ enum class ReplaceResult {
   Ok,
   NoSpace,      // the volume (or the file-size limit) ran out of room
   NoTemporary,  // the folder takes no new file (read-only); nothing was written
+  NotRegular,   // a folder, FIFO, device or socket, or a loop of links: untouched
   Failed,       // any other failure
 };
+
+// What a replace of `path` would write over, found with lstat and stat alone
+// (nothing is opened, so a FIFO never blocks): symbolic links are followed to
+// their last target.
+struct ReplaceTarget {
+  enum class Kind {
+    Missing,     // nothing there yet (or a folder on the way is missing)
+    Regular,     // a regular file
+    NotRegular,  // a folder, FIFO, device or socket
+    LinkLoop,    // links that never end (a loop, or more than the kernel follows)
+  };
+  Kind kind = Kind::Missing;
+  std::string native;  // the last target on disk; for a loop the path itself
+};
+ReplaceTarget FindReplaceTarget(std::string_view path);
 
 // Replaces the file's contents all at once: the bytes go to a temporary file
 // in the same folder, are flushed to the disk and renamed over the file. On
 // any failure the temporary file is removed and the file is left as it was.
-// A symbolic link stays a link: the file it leads to is the one replaced. The
-// file keeps its mode; a new one takes the umask's.
+// A symbolic link stays a link: the file it leads to is the one replaced.
+// Only a regular file is ever replaced: anything else (or a loop of links)
+// is refused before anything is written. The file keeps its mode, and its
+// owner and group where this process may give them; a new one takes the
+// umask's mode.
 ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t bytes);
 // Removes the temporary files FileReplaceAtomic leaves behind when the
 // process is killed mid-write, for every file the pattern names ('*' and '?'
-// in its last component). They carry a mark of their own, so a player's
-// ".name.backup" is never taken for one. With a positive `minimumAgeSeconds`
-// only those last written at least that long ago go (another process may be
-// writing a younger one). Returns how many went.
+// in its last component), and for a name that is a symbolic link, beside its
+// last target, where that file's writes put them. They carry a mark of their
+// own, so a player's ".name.backup" is never taken for one. With a positive
+// `minimumAgeSeconds` only those last written at least that long ago go
+// (another process may be writing a younger one). Returns how many went.
 int RemoveReplaceLeftovers(std::string_view pattern, int64_t minimumAgeSeconds);
 
 // True when the file exists and this process may not write it.
