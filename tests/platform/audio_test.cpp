@@ -19,13 +19,7 @@ using platform::PcmFormat;
 
 class HeadlessMixer : public testing::Test {
  protected:
-  void SetUp() override {
-    platform::SetBackend(platform::Backend::Headless);
-    platform::SetVirtualClock(1000);
-    platform::ResetHeadlessAudio();
-    ASSERT_TRUE(platform::StartAudio());
-    platform::SetHeadlessAudioCapture(true);
-  }
+  void SetUp() override { ASSERT_TRUE(soundtest::StartCapturingHeadlessAudio()); }
   void TearDown() override {
     platform::EndMidi();
     platform::EndAudio();

@@ -31,11 +31,7 @@ const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
 class MidiSynth : public testing::Test {
  protected:
   void SetUp() override {
-    platform::SetBackend(platform::Backend::Headless);
-    platform::SetVirtualClock(1000);
-    platform::ResetHeadlessAudio();
-    ASSERT_TRUE(platform::StartAudio());
-    platform::SetHeadlessAudioCapture(true);
+    ASSERT_TRUE(soundtest::StartCapturingHeadlessAudio());
     platform::SetMidiLogSink([this](const std::string& line) { lines_.push_back(line); });
   }
   void TearDown() override {
@@ -45,13 +41,7 @@ class MidiSynth : public testing::Test {
     platform::EndAudio();
     platform::ResetHeadlessAudio();
   }
-  static int Peak(uint32_t ms) {
-    platform::AdvanceVirtualClock(ms);
-    const std::vector<int16_t> out = platform::TakeHeadlessAudio();
-    int peak = 0;
-    for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-  }
+  static int Peak(uint32_t ms) { return soundtest::CapturedPeak(ms); }
   std::vector<std::string> lines_;
 };
 

@@ -18,25 +18,15 @@ namespace {
 class MidiModuleTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::SetBackend(platform::Backend::Headless);
-    platform::SetVirtualClock(1000);
-    platform::ResetHeadlessAudio();
     platform::ResetModules();
-    ASSERT_TRUE(platform::StartAudio());
-    platform::SetHeadlessAudioCapture(true);
+    ASSERT_TRUE(soundtest::StartCapturingHeadlessAudio());
   }
   void TearDown() override {
     GGSFree();
     platform::EndAudio();
     platform::ResetHeadlessAudio();
   }
-  static int Peak(uint32_t ms) {
-    platform::AdvanceVirtualClock(ms);
-    const std::vector<int16_t> out = platform::TakeHeadlessAudio();
-    int peak = 0;
-    for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-  }
+  static int Peak(uint32_t ms) { return soundtest::CapturedPeak(ms); }
 };
 
 TEST_F(MidiModuleTest, AMidiBgmSoundsThroughTheBuiltInModuleAndIsSilentAfterStop) {

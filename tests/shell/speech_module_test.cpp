@@ -42,11 +42,7 @@ class SpeechModuleTest : public SoundPlayTest {
     freeWave_(image);
     return copy;
   }
-  static int Peak(const std::vector<int16_t>& samples) {
-    int peak = 0;
-    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-  }
+  static int Peak(const std::vector<int16_t>& samples) { return soundtest::PeakOf(samples); }
   int module_ = 0;
   SyntheFunction synthe_ = nullptr;
   FreeWaveFunction freeWave_ = nullptr;

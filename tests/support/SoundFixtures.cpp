@@ -11,6 +11,10 @@
 #include <cstring>
 #include <random>
 
+#include "platform/Backend.h"
+#include "platform/audio/Audio.h"
+#include "platform/time/Time.h"
+
 namespace soundtest {
 
 namespace {
@@ -377,6 +381,26 @@ Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks) {
 Bytes MidiFileWithStrayByte() {
   return MidiFileOfTracks(
       {{0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x40, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+}
+
+bool StartCapturingHeadlessAudio() {
+  platform::SetBackend(platform::Backend::Headless);
+  platform::SetVirtualClock(1000);
+  platform::ResetHeadlessAudio();
+  if (!platform::StartAudio()) return false;
+  platform::SetHeadlessAudioCapture(true);
+  return true;
+}
+
+int PeakOf(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+int CapturedPeak(uint32_t ms) {
+  platform::AdvanceVirtualClock(ms);
+  return PeakOf(platform::TakeHeadlessAudio());
 }
 
 }  // namespace soundtest

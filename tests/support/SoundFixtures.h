@@ -68,4 +68,12 @@ Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks);
 // the track's data ends inside an event.
 Bytes MidiFileWithStrayByte();
 
+// The headless backend's mixer started at virtual time 1000 ms and handing
+// its output to the test. False when the mixer does not start.
+bool StartCapturingHeadlessAudio();
+// The loudest sample of `samples`, and of what the headless mixer makes in
+// the next `ms` of virtual time.
+int PeakOf(const std::vector<int16_t>& samples);
+int CapturedPeak(uint32_t ms);
+
 }  // namespace soundtest
