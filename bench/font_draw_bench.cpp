@@ -2,7 +2,9 @@
 // choice in a cached 16-pixel font onto the software back screen, plain and
 // anti-aliased, beside rendering the same glyphs through FreeType (by way of
 // the fonts facility) and blending its bitmaps straight into a frame.
-// Counters give the time per drawn line.
+// Counters give the time per drawn line. Creating a font at a size the face
+// has not been measured at yet (once per face and size in a run, when a game
+// first shows text of that size) has its own benchmark.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -132,5 +134,31 @@ void BM_Text_FreeTypePlain(benchmark::State& state) { FreeTypeBench(state, platf
 BENCHMARK(BM_Text_FreeTypePlain)->Unit(benchmark::kMicrosecond);
 void BM_Text_FreeTypeAntiAliased(benchmark::State& state) { FreeTypeBench(state, platform::kGlyphGray4); }
 BENCHMARK(BM_Text_FreeTypeAntiAliased)->Unit(benchmark::kMicrosecond);
+
+// A font of a face at a size the face has not been measured at: removing the
+// game's fonts forgets every measured line, as a game that changes its fonts
+// needs.
+void BM_Font_CreateAtNewSize(benchmark::State& state) {
+  const std::string face = platform::Utf8ToCp932(state.range(0) == 0 ? "ＭＳ ゴシック" : "ＭＳ 明朝");
+  const int size = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::RemoveAllApplicationFonts();
+    state.ResumeTiming();
+    const platform::FontHandle font = platform::CreateFontCp932(face, size, 400, false, 128);
+    benchmark::DoNotOptimize(font);
+    state.PauseTiming();
+    platform::DeleteFont(font);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Font_CreateAtNewSize)
+    ->ArgNames({"mincho", "px"})
+    ->Args({0, 16})
+    ->Args({1, 16})
+    ->Args({0, 32})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -284,6 +284,32 @@ TEST_F(FontsTest, TheLineHoldsRowsBelowTheDescentAFaceDeclares) {
   platform::DeleteFont(font);
 }
 
+// A game's font file written anew between its registrations is measured
+// anew, whatever was measured of the old file: the line holds the glyphs the
+// new file has. The new face has thousands of characters, as a Japanese face
+// does, and its lowest glyph is among the last.
+TEST_F(FontsTest, AGameFontWrittenAnewBetweenRegistrationsIsMeasuredAnew) {
+  const std::string path = (folder_ / "game.ttf").string();
+  // 64 units a pixel at 16, 2 rows below the baseline declared.
+  OutlineFontSpec spec{"Game Face", 1024, 896, -128, {{'A', 512, 64, 0, 448, 640}}};
+  const auto descentAt16 = [] {
+    const platform::FontHandle font = platform::CreateFontCp932("Game Face", 16, 400, false, 128);
+    platform::FontTextMetrics tm;
+    EXPECT_TRUE(platform::GetFontTextMetrics(font, &tm));
+    platform::DeleteFont(font);
+    return tm.descent;
+  };
+  std::ofstream(path, std::ios::binary) << OutlineFontFile(spec);
+  ASSERT_TRUE(platform::AddApplicationFont(path));
+  EXPECT_EQ(descentAt16(), 2);
+  ASSERT_TRUE(platform::RemoveApplicationFont(path));
+  // 4,096 ideographs, about 1,500 of them CP932's; 漢 reaches 6 rows below.
+  for (unsigned c = 0x6000; c < 0x7000; ++c) spec.glyphs.push_back({c, 1024, 64, c == 0x6F22 ? -384 : -64, 960, 832});
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << OutlineFontFile(spec);
+  ASSERT_TRUE(platform::AddApplicationFont(path));
+  EXPECT_EQ(descentAt16(), 6);
+}
+
 // Every face of a game's font collection is found under its own family name
 // and draws with its own glyphs, and wins over an installed face of that
 // name; a collection fontconfig knows is opened at the face it names.

@@ -9,10 +9,13 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "platform/HandleTable.h"
@@ -57,9 +60,16 @@ FT_Library gLibrary = nullptr;
 bool gFontconfigReady = false;
 std::vector<FontEntry> gFonts(1);
 std::vector<AppFont> gAppFonts;
-// Measured once per face and size; a game's font files may change between
-// their registrations, so the measures go whenever the game's fonts change.
+// Measured once per face and size (the glyphs a line's characters use once
+// per face); a game's font files may change between their registrations, so
+// the measures go whenever the game's fonts change.
 std::map<std::tuple<std::string, FT_Long, int>, LineExtent> gMeasuredExtents;
+std::map<std::pair<std::string, FT_Long>, std::vector<FT_UInt>> gLineGlyphs;
+
+void ForgetMeasures() {
+  gMeasuredExtents.clear();
+  gLineGlyphs.clear();
+}
 
 bool EnsureLibraries() {
   if (gLibrary == nullptr && FT_Init_FreeType(&gLibrary) != 0) {
@@ -334,6 +344,115 @@ bool RenderGlyph(FT_Face face, FT_UInt index, Synthesis style, bool mono, GlyphL
   return true;
 }
 
+// The glyphs a face draws the characters of a line with, each once, in the
+// face's own order. The same at every size: kept with the face.
+const std::vector<FT_UInt>& LineGlyphs(FT_Face face, const FaceFile& file) {
+  const auto key = std::make_pair(file.path, file.index);
+  if (auto it = gLineGlyphs.find(key); it != gLineGlyphs.end()) return it->second;
+  std::vector<bool> used(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), false);
+  for (uint32_t c : LineCharacters()) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index != 0 && index < used.size()) used[index] = true;
+  }
+  std::vector<FT_UInt> glyphs;
+  for (size_t index = 0; index < used.size(); ++index)
+    if (used[index]) glyphs.push_back(static_cast<FT_UInt>(index));
+  return gLineGlyphs.emplace(key, std::move(glyphs)).first->second;
+}
+
+// Grows the extent to the rows a glyph reaches in both formats.
+void ReachGlyph(FT_Face face, FT_UInt index, LineExtent* extent) {
+  const auto reach = [extent](int top, int rows) {
+    if (rows <= 0) return;
+    extent->ascent = std::max(extent->ascent, top);
+    extent->descent = std::max(extent->descent, rows - top);
+  };
+  // Loading sets the bitmap's box as rendering will make it; the synthetic
+  // styles only move pixels sideways.
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0)
+    reach(face->glyph->bitmap_top, static_cast<int>(face->glyph->bitmap.rows));
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0) return;
+  // The 1-bit rendering of a grey glyph's outline stays inside the grey box
+  // unless the outline is less than a pixel high, and then the grey box has
+  // two rows at most: only such glyphs are rendered as drawn.
+  const int greyRows = static_cast<int>(face->glyph->bitmap.rows);
+  reach(face->glyph->bitmap_top, greyRows);
+  GlyphLevels grey;
+  int advance = 0;
+  if (greyRows <= 2 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+      RenderGlyph(face, index, {}, false, &grey, &advance))
+    reach(grey.top, grey.rows);
+}
+
+// A face of a font file in a FreeType library of its own, at a size, for one
+// thread: a library and its faces serve one thread at a time. Null face when
+// the file cannot be opened or sized.
+class ThreadFace {
+ public:
+  ThreadFace(const FaceFile& file, int height) {
+    if (FT_Init_FreeType(&library_) != 0) {
+      library_ = nullptr;
+      return;
+    }
+    if (FT_New_Face(library_, file.path.c_str(), file.index, &face_) != 0) face_ = nullptr;
+    else if (!SizeFace(face_, height)) {
+      FT_Done_Face(face_);
+      face_ = nullptr;
+    }
+  }
+  ~ThreadFace() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  ThreadFace(const ThreadFace&) = delete;
+  ThreadFace& operator=(const ThreadFace&) = delete;
+  FT_Face face() const { return face_; }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+// The rows the glyphs reach at the face's size. Hinting thousands of glyphs
+// twice each is nearly all the cost, and no glyph can be left out: hinting
+// moves kanji edges by up to a pixel and a half, and at the common sizes the
+// edges of most kanji lie that close to the line's edge, so their unhinted
+// outlines cannot tell which of them stay inside. The glyphs are shared out
+// among helper threads, each with a face of its own: any thread takes the
+// next run of glyphs, and one whose face cannot be opened takes none.
+LineExtent ReachGlyphs(FT_Face face, const FaceFile& file, int height, const std::vector<FT_UInt>& glyphs) {
+  constexpr size_t kRun = 64;
+  // Opening a face costs about what hinting a few hundred glyphs does.
+  constexpr size_t kGlyphsPerHelper = 512;
+  std::atomic<size_t> next{0};
+  const auto walk = [&next, &glyphs](FT_Face own, LineExtent* extent) {
+    for (size_t begin = next.fetch_add(kRun); begin < glyphs.size(); begin = next.fetch_add(kRun))
+      for (size_t i = begin; i < std::min(begin + kRun, glyphs.size()); ++i) ReachGlyph(own, glyphs[i], extent);
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t helpers = std::min<size_t>(cores > 1 ? cores - 1 : 0, glyphs.size() / kGlyphsPerHelper);
+  std::vector<LineExtent> reached(helpers + 1);
+  {
+    std::vector<std::jthread> threads;
+    try {
+      for (size_t t = 1; t <= helpers; ++t)
+        threads.emplace_back([&walk, &reached, &file, height, t] {
+          const ThreadFace own(file, height);
+          if (own.face() != nullptr) walk(own.face(), &reached[t]);
+        });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones started and this one do it all.
+    }
+    walk(face, reached.data());
+  }
+  LineExtent extent;
+  for (const LineExtent& r : reached) {
+    extent.ascent = std::max(extent.ascent, r.ascent);
+    extent.descent = std::max(extent.descent, r.descent);
+  }
+  return extent;
+}
+
 // The rows the face's glyphs reach at its current size, in both formats:
 // the declared ascent and descent, grown to the boxes of every character.
 // Many faces declare a descent their letters pass: 'p', 'y' or '(' would
@@ -342,34 +461,9 @@ LineExtent MeasureLineExtent(FT_Face face, const FaceFile& file, int height) {
   const auto key = std::make_tuple(file.path, file.index, height);
   if (auto it = gMeasuredExtents.find(key); it != gMeasuredExtents.end()) return it->second;
   const FT_Size_Metrics& m = face->size->metrics;
-  LineExtent extent{std::max(0, static_cast<int>((m.ascender + 63) >> 6)),
-                    std::max(0, static_cast<int>((-m.descender + 63) >> 6))};
-  const auto reach = [&extent](int top, int rows) {
-    if (rows <= 0) return;
-    extent.ascent = std::max(extent.ascent, top);
-    extent.descent = std::max(extent.descent, rows - top);
-  };
-  std::vector<bool> measured(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), false);
-  for (uint32_t c : LineCharacters()) {
-    const FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0 || index >= measured.size() || measured[index]) continue;
-    measured[index] = true;
-    // Loading sets the bitmap's box as rendering will make it; the synthetic
-    // styles only move pixels sideways.
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0)
-      reach(face->glyph->bitmap_top, static_cast<int>(face->glyph->bitmap.rows));
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0) continue;
-    // The 1-bit rendering of a grey glyph's outline stays inside the grey
-    // box unless the outline is less than a pixel high, and then the grey box
-    // has two rows at most: only such glyphs are rendered as drawn.
-    const int greyRows = static_cast<int>(face->glyph->bitmap.rows);
-    reach(face->glyph->bitmap_top, greyRows);
-    GlyphLevels grey;
-    int advance = 0;
-    if (greyRows <= 2 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-        RenderGlyph(face, index, {}, false, &grey, &advance))
-      reach(grey.top, grey.rows);
-  }
+  const LineExtent reached = ReachGlyphs(face, file, height, LineGlyphs(face, file));
+  const LineExtent extent{std::max({0, static_cast<int>((m.ascender + 63) >> 6), reached.ascent}),
+                          std::max({0, static_cast<int>((-m.descender + 63) >> 6), reached.descent})};
   gMeasuredExtents.emplace(key, extent);
   return extent;
 }
@@ -521,7 +615,7 @@ bool AddApplicationFont(const std::string& cp932Path) {
     if (!app.families.empty()) faces.push_back(std::move(app));
   }
   if (faces.empty()) return false;
-  gMeasuredExtents.clear();
+  ForgetMeasures();
   if (gFontconfigReady) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
   gAppFonts.insert(gAppFonts.begin(), std::make_move_iterator(faces.begin()), std::make_move_iterator(faces.end()));
   return true;
@@ -533,7 +627,7 @@ bool RemoveApplicationFont(const std::string& cp932Path) {
       std::remove_if(gAppFonts.begin(), gAppFonts.end(), [&](const AppFont& f) { return f.cp932Path == cp932Path; });
   if (removed == gAppFonts.end()) return false;
   gAppFonts.erase(removed, gAppFonts.end());
-  gMeasuredExtents.clear();
+  ForgetMeasures();
   if (gFontconfigReady) {
     FcConfigAppFontClear(nullptr);
     for (size_t i = 0; i < gAppFonts.size(); ++i)
@@ -546,7 +640,7 @@ bool RemoveApplicationFont(const std::string& cp932Path) {
 void RemoveAllApplicationFonts() {
   std::lock_guard lock(gMutex);
   gAppFonts.clear();
-  gMeasuredExtents.clear();
+  ForgetMeasures();
   if (gFontconfigReady) FcConfigAppFontClear(nullptr);
 }
 
