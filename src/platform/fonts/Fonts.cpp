@@ -8,6 +8,8 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -413,6 +415,16 @@ class ThreadFace {
   FT_Face face_ = nullptr;
 };
 
+// The processors this process may run on (a CPU set may allow fewer than the
+// machine has); at least 1.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The rows the glyphs reach at the face's size. Hinting thousands of glyphs
 // twice each is nearly all the cost, and no glyph can be left out: hinting
 // moves kanji edges by up to a pixel and a half, and at the common sizes the
@@ -429,7 +441,7 @@ LineExtent ReachGlyphs(FT_Face face, const FaceFile& file, int height, const std
     for (size_t begin = next.fetch_add(kRun); begin < glyphs.size(); begin = next.fetch_add(kRun))
       for (size_t i = begin; i < std::min(begin + kRun, glyphs.size()); ++i) ReachGlyph(own, glyphs[i], extent);
   };
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableCores();
   const size_t helpers = std::min<size_t>(cores > 1 ? cores - 1 : 0, glyphs.size() / kGlyphsPerHelper);
   std::vector<LineExtent> reached(helpers + 1);
   {
