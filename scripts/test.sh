@@ -16,7 +16,8 @@
 #   SANITIZE_ALL=1       also the whole-game, install and OpenGL-comparison
 #                        tests under the sanitizers
 #   FUZZ_RUNS            mutated inputs per target, over fuzz/runs.txt
-#   JOBS                 build and test jobs (default: the processors available)
+#   JOBS                 build and test jobs (default: the processors available;
+#                        the plain build's tests run twice as many)
 #   CMake compiles through ccache when it is installed; CCACHE_DISABLE=1 turns
 #   it off.
 set -euo pipefail
@@ -37,9 +38,10 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# run_tests DIR PARALLEL [CTEST OPTIONS...]
 run_tests() {
-  local dir=$1; shift
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$dir/ctest-output.log" ||
+  local dir=$1 parallel=$2; shift 2
+  (cd "$dir" && ctest -j "$parallel" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$dir/ctest-output.log" ||
     status=1
 }
 
@@ -52,7 +54,11 @@ skipped_tests() {
 
 echo "== plain build"
 configure_and_build build -DCMAKE_BUILD_TYPE=Release -DPLAYER_BENCH=ON -DPLAYER_TESTS=ON
-run_tests build
+# Much of these tests' time is waiting (games played in real time, X
+# servers, child processes): with twice as many at a time as processors they
+# run in two thirds of the time. The sanitizer tests below keep the
+# processors busy as they are.
+run_tests build $((jobs * 2))
 echo "== plain build and tests: $((SECONDS - start)) s"
 
 # The benchmarks alone, without the tests: they must not need the test suite.
@@ -148,6 +154,6 @@ fi
 
 echo "== sanitizer tests"
 echo "== total so far: $((SECONDS - start)) s"
-if [ "$all" = ON ]; then run_tests build-asan; else run_tests build-asan -E 'OpenGL'; fi
+if [ "$all" = ON ]; then run_tests build-asan "$jobs"; else run_tests build-asan "$jobs" -E 'OpenGL'; fi
 echo "== skipped tests: $(skipped_tests build) in the plain build, $(skipped_tests build-asan) in the sanitizer build"
 exit $status
