@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* rest = data + 2;
   const int restSize = static_cast<int>(size - 2);
   const int colorSize = split < restSize ? split : restSize;
+  if (fuzz::ClaimsTooLargeAPicture(rest, static_cast<size_t>(colorSize)) ||
+      fuzz::ClaimsTooLargeAPicture(rest + colorSize, static_cast<size_t>(restSize - colorSize)))
+    return 0;
   GraphImage image{}, alpha{};
   const int result = ReadImageWithAlphaFile(nullptr, rest, colorSize, 1, rest + colorSize, restSize - colorSize, 1,
                                             &image, &alpha, mirror);

@@ -22,10 +22,7 @@
 
 namespace {
 
-void StartOnce() {
-  static bool once = false;
-  if (once) return;
-  once = true;
+void Start() {
   // libFuzzer writes its corpus relative to the directory it started in.
   const auto started = std::filesystem::current_path();
   StartHeadlessBenchLibrary("message-text-fuzz-");
@@ -41,9 +38,16 @@ void StartOnce() {
 
 }  // namespace
 
+// Before the first input, so that the start of the library and its fonts
+// (seconds on a busy machine under the sanitizers) does not count against
+// that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Start();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  StartOnce();
   const uint8_t flags = data[0];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   gTileSize = (flags & 4) ? 16 : 32;

@@ -55,10 +55,7 @@ struct Reader {
   bool More() const { return at < size; }
 };
 
-void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
+void Start() {
   fuzz::EnterScratchFolderWithArchives();
   platform::SetInstanceLockFolder(fuzz::ScratchFolder().string());
   SetRunWhileInactive(1);
@@ -90,8 +87,15 @@ void Range(Reader& in, int& first, int& last) {
 
 }  // namespace
 
+// Before the first input, so that the start of the library (seconds on a busy
+// machine under the sanitizers) does not count against that input's time
+// limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Start();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartOnce();
   ClearRecordedNotices();
   platform::ClearRecordedMessageBoxes();
   gPictureList = PictureList();

@@ -2,7 +2,9 @@
 # Builds twice and tests:
 #  1. plain optimised build (Release: no debug information, which halves the
 #     compile time of the heaviest files): the player, the tests and the
-#     benchmarks (compiled, not run); the whole test suite is run;
+#     benchmarks (compiled, not run); the whole test suite is run; then the
+#     same folder is configured without the tests and the benchmarks built
+#     there, to show that they need nothing of the tests;
 #  2. one clang build with AddressSanitizer and UndefinedBehaviorSanitizer and
 #     fuzzing instrumentation: the unit tests and the libFuzzer targets.
 #     The fuzz targets run first, sharing one fixed time budget, then the unit
@@ -14,7 +16,8 @@
 #   SANITIZE_ALL=1       also the whole-game, install and OpenGL-comparison
 #                        tests under the sanitizers
 #   FUZZ_RUNS            mutated inputs per target, over fuzz/runs.txt
-#   JOBS                 build and test jobs (default: the processors available)
+#   JOBS                 build and test jobs (default: the processors available;
+#                        the plain build's tests run twice as many)
 #   CMake compiles through ccache when it is installed; CCACHE_DISABLE=1 turns
 #   it off.
 set -euo pipefail
@@ -35,9 +38,10 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# run_tests DIR PARALLEL [CTEST OPTIONS...]
 run_tests() {
-  local dir=$1; shift
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$dir/ctest-output.log" ||
+  local dir=$1 parallel=$2; shift 2
+  (cd "$dir" && ctest -j "$parallel" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$dir/ctest-output.log" ||
     status=1
 }
 
@@ -49,27 +53,36 @@ skipped_tests() {
 }
 
 echo "== plain build"
-configure_and_build build -DCMAKE_BUILD_TYPE=Release -DPLAYER_BENCH=ON
-run_tests build
+configure_and_build build -DCMAKE_BUILD_TYPE=Release -DPLAYER_BENCH=ON -DPLAYER_TESTS=ON
+# Much of these tests' time is waiting (games played in real time, X
+# servers, child processes): with twice as many at a time as processors they
+# run in two thirds of the time. The sanitizer tests below keep the
+# processors busy as they are.
+run_tests build $((jobs * 2))
 echo "== plain build and tests: $((SECONDS - start)) s"
 
 # The benchmarks alone, without the tests: they must not need the test suite.
-# Same flags as the plain build, so ccache serves the compiles; only the
-# benchmarks and what they link are built.
+# The plain build's folder is configured again without the tests and the
+# benchmarks are built there. The libraries and fixtures keep their command
+# lines, so nothing is compiled again; a benchmark that needs a target of
+# the tests fails to configure or to link. Then the tests are configured back.
 echo "== benchmarks without the tests"
 step=$SECONDS
 benches=()
 for source in bench/*_bench.cpp; do benches+=("$(basename "$source" .cpp)"); done
-if cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYER_BENCH=ON -DPLAYER_TESTS=OFF >/dev/null; then
-  cmake --build build-bench -j "$jobs" --target "${benches[@]}" || status=1
+if cmake -S . -B build -DPLAYER_TESTS=OFF >/dev/null; then
+  cmake --build build -j "$jobs" --target "${benches[@]}" || status=1
 else
   status=1
 fi
+cmake -S . -B build -DPLAYER_TESTS=ON >/dev/null || status=1
 echo "== benchmarks without the tests: $((SECONDS - step)) s"
 
 # --- sanitizer build: tests and fuzz targets from one set of objects -----------
 # Unoptimised: it compiles in about half the time of -O1, which outweighs the
-# slower test run; the fuzz runs are bounded by time anyway. The tests that
+# slower test run; the fuzz runs are bounded by time anyway. Line tables are
+# all the sanitizers' reports need of the debug information, and the heaviest
+# files compile in two thirds of the time with only them. The tests that
 # play whole games, install Game or compare with the OpenGL path ran in the
 # plain build; under the sanitizers they would take most of the run's time
 # (SANITIZE_ALL=1 builds and runs them too).
@@ -80,6 +93,7 @@ step=$SECONDS
 all=OFF
 if [ "${SANITIZE_ALL:-0}" = 1 ]; then all=ON; fi
 CC=clang CXX=clang++ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DPLAYER_SANITIZE=ON -DPLAYER_FUZZ=$fuzz -DPLAYER_GAME_TESTS=$all
 echo "== sanitizer build: $((SECONDS - step)) s"
 
@@ -88,9 +102,11 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # Bounded fuzzing from a fixed seed. All targets share one budget: each gets
 # budget x slots / targets seconds, two run at a time when there are two or
 # more processors, and fuzz/runs.txt caps a target's mutated inputs.
-# One input taking longer than unit_limit seconds is a finding: the slowest
-# normal inputs take up to about 3 s under the sanitizers on two busy cores,
-# while a loop that has stopped consuming its data runs far longer.
+# One input taking longer than unit_limit seconds is a finding: every seed
+# takes well under a second under the sanitizers on two busy cores (the
+# targets set up before the first input and skip pictures and movies larger
+# than their bounds), while a loop that has stopped consuming its data runs
+# far longer.
 unit_limit=10
 run_fuzz_target() {
   local name=$1 seconds=$2 out=build-asan/fuzz-results/$1
@@ -138,6 +154,6 @@ fi
 
 echo "== sanitizer tests"
 echo "== total so far: $((SECONDS - start)) s"
-if [ "$all" = ON ]; then run_tests build-asan; else run_tests build-asan -E 'OpenGL'; fi
+if [ "$all" = ON ]; then run_tests build-asan "$jobs"; else run_tests build-asan "$jobs" -E 'OpenGL'; fi
 echo "== skipped tests: $(skipped_tests build) in the plain build, $(skipped_tests build-asan) in the sanitizer build"
 exit $status
