@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "media/PublicFunctions.h"
 #include "media/graphics/GraphicsSystem.h"
@@ -15,10 +17,23 @@
 #include "platform/Backend.h"
 #include "platform/window/Window.h"
 
+// The scratch folders made for this process, removed when it exits (a fuzz
+// target ends by exit, without running destructors).
+inline std::vector<std::filesystem::path>& BenchScratchFolders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
 inline void StartHeadlessBenchLibrary(const std::string& folderPrefix) {
   platform::SetBackend(platform::Backend::Headless);
   const auto folder = std::filesystem::temp_directory_path() / (folderPrefix + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
+  if (BenchScratchFolders().empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const auto& made : BenchScratchFolders()) std::filesystem::remove_all(made, ignored);
+    });
+  BenchScratchFolders().push_back(folder);
   std::filesystem::current_path(folder);
   platform::SetInstanceLockFolder(folder.string());
   EnableLibraryLog(0);
