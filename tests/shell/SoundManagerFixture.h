@@ -160,6 +160,14 @@ class SoundPlayTest : public SoundManagerTest {
         soundtest::PcmWave(1, 22050, 16, soundtest::ToBytes(soundtest::Tone(frames, 1, 22050, 440)));
     folder_->Write("Data/" + name, std::string(wave.begin(), wave.end()));
   }
+  // A fresh start for the next row of a table, with the two-second tones
+  // a.wav and b.wav.
+  void StartAfreshWithTwoTones() {
+    TearDown();
+    SetUp();
+    WriteTone("a.wav", 2000);
+    WriteTone("b.wav", 2000);
+  }
   void WriteFile(const std::string& name, const soundtest::Bytes& bytes) const {
     folder_->Write("Data/" + name, std::string(bytes.begin(), bytes.end()));
   }

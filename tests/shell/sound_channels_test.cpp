@@ -295,10 +295,7 @@ TEST_F(SoundPlayTest, AFileSoundIsHeardWhateverTheOtherEntriesOfItsFileDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    WriteTone("a.wav", 2000);
-    WriteTone("b.wav", 2000);
+    StartAfreshWithTwoTones();
     const auto [kind, entry] = c.run();
     updates(40);  // past the end of every fade
     const int handle = SoundEntryHandle(kind, entry);
@@ -366,10 +363,7 @@ TEST_F(SoundPlayTest, ABgmAndABgsOnOneFileLeaveItAtTheVolumeOfTheOneThatStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    WriteTone("a.wav", 2000);
-    WriteTone("b.wav", 2000);
+    StartAfreshWithTwoTones();
     c.run();
     updates(40);
     const int handle = gSoundManager.channels[static_cast<size_t>(c.stays)].handle;
@@ -428,10 +422,7 @@ TEST_F(SoundPlayTest, NothingKeepsTheHandleOfADeletedSound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    WriteTone("a.wav", 2000);
-    WriteTone("b.wav", 2000);
+    StartAfreshWithTwoTones();
     for (int kind = 0; kind < 3; ++kind) {
       Entry(kind, 0, "a.wav");
       Entry(kind, 1, "b.wav");
