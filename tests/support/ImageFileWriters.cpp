@@ -65,6 +65,16 @@ std::string EncodeRleRow(const std::vector<uint32_t>& row, bool fourBit) {
 
 std::string BmpWithPixels(int bitCount, int compression, int width, int height, const std::vector<uint32_t>& palette,
                           const uint32_t* masks, const std::string& pixels, int headerSize = 40) {
+  if (headerSize == 12) {
+    // The core header: 16-bit sizes and 3-byte palette entries.
+    std::string core = Le32(12) + Le16(static_cast<uint32_t>(width)) + Le16(static_cast<uint32_t>(height)) + Le16(1) +
+                       Le16(static_cast<uint32_t>(bitCount));
+    if (bitCount <= 8) {
+      for (size_t i = 0; i < (size_t{1} << bitCount); ++i) core += Bytes(i < palette.size() ? palette[i] : 0, 3);
+    }
+    const uint32_t offset = 14 + static_cast<uint32_t>(core.size());
+    return "BM" + Le32(offset + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offset) + core + pixels;
+  }
   std::string header = Le32(static_cast<uint32_t>(headerSize)) + Le32(static_cast<uint32_t>(width)) +
                        Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(static_cast<uint32_t>(bitCount)) +
                        Le32(static_cast<uint32_t>(compression)) + Le32(static_cast<uint32_t>(pixels.size())) +

@@ -17,6 +17,7 @@ struct BmpOptions {
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue for bit fields
   // 40, or 108 and 124 for the longer headers, which hold the masks (and an
   // alpha mask and colour space) themselves; a palette follows the header.
+  // 12 writes the core header (bottom-up, plain, 3-byte palette entries).
   int headerSize = 40;
 };
 // `values`: palette indices for bit counts up to 8, else the stored pixel

@@ -183,6 +183,34 @@ int MediaStreamRemaining(MediaStream* stream) {
   return end > at && at >= 0 ? end - at : 0;
 }
 
+// The 12-byte core header of older tools (16-bit sizes, rows bottom-up, no
+// compression, 3-byte palette entries) becomes the 40-byte header with its
+// palette in quads, so the rest of the reader sees one layout.
+bool WidenBmpCoreHeader(MediaStream* stream, platform::BitmapInfo* info) {
+  const uint8_t* raw = reinterpret_cast<const uint8_t*>(info);
+  const uint16_t width = U16(raw + 4);
+  const uint16_t height = U16(raw + 6);
+  const uint16_t bitCount = U16(raw + 10);
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return false;
+  *info = platform::BitmapInfo{};
+  info->header.size = 40;
+  info->header.width = width;
+  info->header.height = height;
+  info->header.planes = 1;
+  info->header.bitCount = bitCount;
+  if (bitCount > 8) return true;
+  uint8_t triples[256 * 3] = {};
+  const int entries = 1 << bitCount;
+  MediaStreamSeek(stream, 14 + 12, 0);
+  if (MediaStreamRead(stream, triples, entries * 3) == 0) return false;
+  for (int i = 0; i < entries; ++i) {
+    const uint8_t* bgr = triples + ptrdiff_t{i} * 3;
+    info->colors[i] =
+        static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 | static_cast<uint32_t>(bgr[2]) << 16;
+  }
+  return true;
+}
+
 int ReadBmpStream(MediaStream* stream, GraphImage* image) {
   MediaStreamSeek(stream, 0, 0);
   const int total = MediaStreamRemaining(stream);
@@ -191,7 +219,13 @@ int ReadBmpStream(MediaStream* stream, GraphImage* image) {
   // Header, 256 palette entries and spare bytes, as the DIB calls take them.
   platform::BitmapInfo info{};
   auto* raw = reinterpret_cast<uint8_t*>(&info);
-  if (MediaStreamRead(stream, raw, 44) < 40) return -1;
+  const int headerBytes = MediaStreamRead(stream, raw, 44);
+  const bool core = headerBytes >= 12 && U32(raw) == 12;
+  if (core) {
+    if (!WidenBmpCoreHeader(stream, &info)) return -1;
+  } else if (headerBytes < 40) {
+    return -1;
+  }
   BmpHeader h;
   const int32_t width = static_cast<int32_t>(U32(raw + 4));
   const int32_t height = static_cast<int32_t>(U32(raw + 8));
@@ -208,9 +242,11 @@ int ReadBmpStream(MediaStream* stream, GraphImage* image) {
   if (!(c == 0 || (c == 1 && bc == 8) || (c == 2 && bc == 4) || (c == 3 && (bc == 16 || bc == 32)))) return -1;
   // Longer information headers hold their masks at byte 40, as the 40-byte
   // one is followed by them, but the palette comes after the whole header.
-  const uint32_t headerSize = U32(raw);
+  const uint32_t headerSize = core ? 12 : U32(raw);
   if (int64_t{14} + headerSize > total) return -1;
-  if (bc <= 8 && headerSize > 40) {
+  if (core) {
+    // The palette came with the header.
+  } else if (bc <= 8 && headerSize > 40) {
     MediaStreamSeek(stream, static_cast<int>(14 + headerSize), 0);
     if (MediaStreamRead(stream, raw + 40, (1 << bc) * 4) == 0) return -1;
   } else if (bc <= 8) {

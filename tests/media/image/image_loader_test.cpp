@@ -122,9 +122,10 @@ TEST(BmpDecoder, EveryBitCountCompressionAndOrientationGivesThePixelsWritten) {
 }
 
 // The longer information headers keep their masks where the 40-byte header's
-// follow it, and their palette after the whole header: each file decodes as
-// its 40-byte twin does.
-TEST(BmpDecoder, LongerInformationHeadersDecodeAsTheirFortyByteTwins) {
+// follow it, and their palette after the whole header; the 12-byte core header
+// has 16-bit sizes and 3-byte palette entries. Each file decodes as its
+// 40-byte twin does.
+TEST(BmpDecoder, OtherInformationHeadersDecodeAsTheirFortyByteTwins) {
   struct Case {
     int bitCount, compression, headerSize;
     uint32_t masks[3];
@@ -139,6 +140,10 @@ TEST(BmpDecoder, LongerInformationHeadersDecodeAsTheirFortyByteTwins) {
       {24, 0, 124, {}},
       {16, 3, 124, {0xF800, 0x7E0, 0x1F}},
       {32, 3, 108, {0xFF, 0xFF00, 0xFF0000}},
+      {8, 0, 12, {}},
+      {4, 0, 12, {}},
+      {1, 0, 12, {}},
+      {24, 0, 12, {}},
   };
   const int width = 9, height = 4;
   for (const Case& c : cases) {
@@ -167,6 +172,23 @@ TEST(BmpDecoder, LongerInformationHeadersDecodeAsTheirFortyByteTwins) {
           ASSERT_EQ(Rgb(longer.image, x, y), o.palette[values[y * width + x]]);
         }
       }
+  }
+  {
+    // A core file is shorter than a 40-byte header: one 24-bit pixel in 30 bytes.
+    fixtures::BmpOptions core;
+    core.headerSize = 12;
+    const std::string file = fixtures::BmpFile(core, 1, 1, {0x123456});
+    ASSERT_EQ(file.size(), 30u);
+    TestGraphImage image;
+    ASSERT_EQ(Decode(file, &image.image), 0);
+    EXPECT_EQ(image.image.width, 1);
+    EXPECT_EQ(image.image.height, 1);
+    EXPECT_EQ(Rgb(image.image, 0, 0), 0x123456u);
+    // A core header with a bit count it cannot hold is refused.
+    std::string bad = file;
+    bad.replace(24, 2, fixtures::Le16(16));
+    TestGraphImage refused;
+    EXPECT_EQ(Decode(bad, &refused.image), -1);
   }
   // A header size reaching past the end of the file is refused.
   fixtures::BmpOptions o;
