@@ -12,8 +12,8 @@
 #include "presentation/GraphicCache.h"
 #include "presentation/TextResources.h"
 #include "shell/GameIni.h"
+#include "support/NonRegularFiles.h"
 #include "support/SaveFileWriter.h"
-#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -378,9 +378,9 @@ TEST_P(SaveFileTest, ASlotThatIsNoRegularFileIsLeftAsItIs) {
   fs::create_directories("Save");
   FillLiveState();
   bool skipped = false;
-  for (const SpecialFile kind : kSpecialFiles) {
-    SCOPED_TRACE(SpecialFileName(kind));
-    const std::vector<fs::path> made = MakeSpecialFile(kind, fs::absolute(SlotFile(1)));
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, fs::absolute(SlotFile(1)));
     if (made.empty()) {
       skipped = true;
       continue;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScratchFolder.h"
-#include "support/SpecialFiles.h"
 #include "support/Unprivileged.h"
 
 namespace {
@@ -191,15 +191,15 @@ TEST(PlatformFilesReplace, NothingButARegularFileIsWrittenOver) {
   namespace fs = std::filesystem;
   ScratchFolder folder(true);
   bool skipped = false;
-  for (const SpecialFile kind : kSpecialFiles) {
-    SCOPED_TRACE(SpecialFileName(kind));
-    const std::vector<fs::path> made = MakeSpecialFile(kind, folder.Path() / "Game.ini");
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "Game.ini");
     if (made.empty()) {
       skipped = true;
       continue;
     }
     const std::vector<EntryState> before = StatesOf(made);
-    EXPECT_EQ(platform::FindReplaceTarget("Game.ini").kind, kind == SpecialFile::LinkLoop
+    EXPECT_EQ(platform::FindReplaceTarget("Game.ini").kind, kind == NonRegularFile::LinkLoop
                                                                 ? platform::ReplaceTarget::Kind::LinkLoop
                                                                 : platform::ReplaceTarget::Kind::NotRegular);
     EXPECT_EQ(platform::FileReplaceAtomic("Game.ini", "new", 3), platform::ReplaceResult::NotRegular);

@@ -13,8 +13,8 @@
 #include "shell/GameIni.h"
 #include "shell/ShellServices.h"
 #include "shell/SoundManager.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScratchFolder.h"
-#include "support/SpecialFiles.h"
 #include "support/Unprivileged.h"
 
 namespace {
@@ -116,8 +116,8 @@ TEST_F(GameIniTest, OnlyASmallRegularFileIsRead) {
     const char* unreadable;
   };
   const Case cases[] = {
-      {"a link to a character device", [&] { return !MakeSpecialFile(SpecialFile::LinkToCharDevice, ini).empty(); }, -1,
-       "is not a regular file"},
+      {"a link to a character device",
+       [&] { return !MakeNonRegularFile(NonRegularFile::LinkToCharDevice, ini).empty(); }, -1, "is not a regular file"},
       {"a FIFO", [&] { return mkfifo(ini.c_str(), 0644) == 0; }, -1, "is not a regular file"},
       {"a folder", [&] { return fs::create_directory(ini); }, -1, "is not a regular file"},
       {"one byte past the bound",
@@ -154,9 +154,9 @@ TEST_F(GameIniTest, AGameIniThatCannotBeReadIsLeftAsItIs) {
   namespace fs = std::filesystem;
   const fs::path ini = folder.Path() / "Game.ini";
   bool skipped = false;
-  for (const SpecialFile kind : kSpecialFiles) {
-    SCOPED_TRACE(SpecialFileName(kind));
-    const std::vector<fs::path> made = MakeSpecialFile(kind, ini);
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, ini);
     if (made.empty()) {
       skipped = true;
       continue;

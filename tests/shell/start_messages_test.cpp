@@ -11,9 +11,9 @@
 
 #include "support/Commands.h"
 #include "support/GameProcess.h"
+#include "support/NonRegularFiles.h"
 #include "support/SampleGame.h"
 #include "support/ScratchFolder.h"
-#include "support/SpecialFiles.h"
 
 // What the real Game says on stderr at the start. Each failure ends it with a
 // non-zero exit and a line that says why; a second copy is refused only where
@@ -203,9 +203,9 @@ TEST_F(StartMessagesTest, FilesOfTheCommandLineThatCannotBeUsedEndTheStart) {
 TEST_F(StartMessagesTest, AScreenshotFileThatIsNoRegularFileEndsTheStartAndStaysAsItWas) {
   const fs::path shot = scratch.Path() / "shot.png";
   bool skipped = false;
-  for (const SpecialFile kind : kSpecialFiles) {
-    SCOPED_TRACE(SpecialFileName(kind));
-    const std::vector<fs::path> made = MakeSpecialFile(kind, shot);
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, shot);
     if (made.empty()) {
       skipped = true;
       continue;
@@ -214,9 +214,9 @@ TEST_F(StartMessagesTest, AScreenshotFileThatIsNoRegularFileEndsTheStartAndStays
     GameProcess run({"--headless", "5", "--screenshot", "5:" + shot.string(), game.string()},
                     Environment({"SDL_VIDEODRIVER=dummy"}), errors);
     EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 1);
-    const char* why = kind == SpecialFile::LinkLoop ? "is a loop of links"
-                      : kind == SpecialFile::Folder ? "is a folder"
-                                                    : "is not a regular file";
+    const char* why = kind == NonRegularFile::LinkLoop ? "is a loop of links"
+                      : kind == NonRegularFile::Folder ? "is a folder"
+                                                       : "is not a regular file";
     EXPECT_EQ(Lines(ScratchFolder::Read(errors)),
               std::vector<std::string>{"Game: the screenshot file " + shot.string() + " " + why});
     EXPECT_EQ(StatesOf(made), before);
@@ -240,9 +240,9 @@ TEST_F(StartMessagesTest, AGameIniThatCannotBeReadIsLeftAsItIsAndTheGamePlays) {
     std::string bytes;  // what the file holds, kept byte for byte
   };
   std::vector<Case> cases;
-  for (const SpecialFile kind : kSpecialFiles)
-    cases.push_back({SpecialFileName(kind), [kind, ini] { return MakeSpecialFile(kind, ini); },
-                     kind == SpecialFile::LinkLoop ? "cannot be read" : "is not a regular file", ""});
+  for (const NonRegularFile kind : kNonRegularFiles)
+    cases.push_back({NonRegularFileName(kind), [kind, ini] { return MakeNonRegularFile(kind, ini); },
+                     kind == NonRegularFile::LinkLoop ? "cannot be read" : "is not a regular file", ""});
   cases.push_back({"past the bound", [&] { return std::vector<fs::path>{scratch.Write("game/Game.ini", large)}; },
                    "is larger than 64 KiB", large});
   const size_t entriesWithout = static_cast<size_t>(std::distance(fs::directory_iterator(game), {}));

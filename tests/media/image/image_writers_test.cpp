@@ -8,8 +8,8 @@
 
 #include "media/image/GraphImage.h"
 #include "media/image/ImageWriters.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScratchFolder.h"
-#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ TEST(ImageWriters, OnlyARegularFileIsReplaced) {
   };
   bool skipped = false;
   for (const Writer& writer : writers) {
-    for (const SpecialFile kind : kSpecialFiles) {
-      SCOPED_TRACE(std::string(writer.name) + " over " + SpecialFileName(kind));
-      const std::vector<fs::path> made = MakeSpecialFile(kind, folder.Path() / "shot.img");
+    for (const NonRegularFile kind : kNonRegularFiles) {
+      SCOPED_TRACE(std::string(writer.name) + " over " + NonRegularFileName(kind));
+      const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "shot.img");
       if (made.empty()) {
         skipped = true;
         continue;

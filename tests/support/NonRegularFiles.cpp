@@ -1,4 +1,4 @@
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,14 +9,14 @@
 
 namespace fs = std::filesystem;
 
-const char* SpecialFileName(SpecialFile kind) {
+const char* NonRegularFileName(NonRegularFile kind) {
   switch (kind) {
-    case SpecialFile::Fifo: return "a FIFO";
-    case SpecialFile::CharDevice: return "a character device";
-    case SpecialFile::LinkToFifo: return "a link to a FIFO";
-    case SpecialFile::LinkToCharDevice: return "a link to a character device";
-    case SpecialFile::LinkLoop: return "a loop of links";
-    case SpecialFile::Folder: return "a folder";
+    case NonRegularFile::Fifo: return "a FIFO";
+    case NonRegularFile::CharDevice: return "a character device";
+    case NonRegularFile::LinkToFifo: return "a link to a FIFO";
+    case NonRegularFile::LinkToCharDevice: return "a link to a character device";
+    case NonRegularFile::LinkLoop: return "a loop of links";
+    case NonRegularFile::Folder: return "a folder";
   }
   return "";
 }
@@ -30,31 +30,31 @@ bool MakeCharDevice(const fs::path& path) {
 
 }  // namespace
 
-std::vector<fs::path> MakeSpecialFile(SpecialFile kind, const fs::path& path) {
+std::vector<fs::path> MakeNonRegularFile(NonRegularFile kind, const fs::path& path) {
   const fs::path beside = path.parent_path() / (path.filename().string() + ".node");
   const std::string besideName = beside.filename().string();
   switch (kind) {
-    case SpecialFile::Fifo:
+    case NonRegularFile::Fifo:
       if (mkfifo(path.c_str(), 0644) != 0) return {};
       return {path};
-    case SpecialFile::CharDevice:
+    case NonRegularFile::CharDevice:
       if (!MakeCharDevice(path)) return {};
       return {path};
-    case SpecialFile::LinkToFifo:
+    case NonRegularFile::LinkToFifo:
       if (mkfifo(beside.c_str(), 0644) != 0) return {};
       fs::create_symlink(besideName, path);
       return {path, beside};
-    case SpecialFile::LinkToCharDevice:
+    case NonRegularFile::LinkToCharDevice:
       if (!MakeCharDevice(beside)) return {};
       fs::create_symlink(besideName, path);
       return {path, beside};
-    case SpecialFile::LinkLoop: {
+    case NonRegularFile::LinkLoop: {
       const fs::path loop = path.parent_path() / (path.filename().string() + ".loop");
       fs::create_symlink(loop.filename(), path);
       fs::create_symlink(path.filename(), loop);
       return {path, loop};
     }
-    case SpecialFile::Folder: fs::create_directory(path); return {path};
+    case NonRegularFile::Folder: fs::create_directory(path); return {path};
   }
   return {};
 }

@@ -11,7 +11,7 @@
 // to them, a loop of links and a folder. The state of an entry records what
 // it is, so that a test tells a write left it alone.
 
-enum class SpecialFile {
+enum class NonRegularFile {
   Fifo,
   CharDevice,  // made with mknod: root only
   LinkToFifo,
@@ -20,16 +20,16 @@ enum class SpecialFile {
   Folder,
 };
 
-inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::Fifo,       SpecialFile::CharDevice,
-                                                SpecialFile::LinkToFifo, SpecialFile::LinkToCharDevice,
-                                                SpecialFile::LinkLoop,   SpecialFile::Folder};
+inline constexpr NonRegularFile kNonRegularFiles[] = {NonRegularFile::Fifo,       NonRegularFile::CharDevice,
+                                                      NonRegularFile::LinkToFifo, NonRegularFile::LinkToCharDevice,
+                                                      NonRegularFile::LinkLoop,   NonRegularFile::Folder};
 
-const char* SpecialFileName(SpecialFile kind);
+const char* NonRegularFileName(NonRegularFile kind);
 
 // Makes `kind` at `path`, with what it needs beside it (named after the
 // path's last component), and returns every entry made; none when it needs
 // root and this process may not make device nodes.
-std::vector<std::filesystem::path> MakeSpecialFile(SpecialFile kind, const std::filesystem::path& path);
+std::vector<std::filesystem::path> MakeNonRegularFile(NonRegularFile kind, const std::filesystem::path& path);
 
 // What an entry is, its links not followed: type, inode, device numbers and
 // the text of a link (type 0 when nothing is there).
