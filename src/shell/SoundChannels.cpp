@@ -72,15 +72,16 @@ void ChangeBgm(int entry, int fade, int position) {
     c.fadeOutVolume = c.volume;
     c.volume = 0;
     if (fade == 0 && gCurrentBgm >= 0) {
-      // A file BGM in a spare entry is deleted too: once its slot is empty no
-      // fade end would find it, and it would stream on unheard. A handle the
-      // BGS shares through the file name stays with the BGS. A released handle
-      // is no longer the channel's: the fade end must not release it again
-      // from another entry that registered the same file.
-      const int handle = std::exchange(m.handles[0][gCurrentBgm], 0);
-      if (handle && handle != m.channels[1].handle) {
-        DeleteLoadedSound(handle);
-        c.oldHandle = 0;
+      // The music stops at once, also from a spare entry: once its slot is
+      // empty no fade end would find it, and it would stream on unheard. A
+      // spare entry may have taken another file since the music started; the
+      // music stops all the same, and that file's sound goes with the slot.
+      // A handle the BGS shares through the file name stays with the BGS. A
+      // released handle is no longer the channel's: the fade end must not
+      // release it again from another entry that registered the same file.
+      LetGoOfSoundHandle(std::exchange(m.handles[0][gCurrentBgm], 0));
+      if (c.oldHandle && c.oldHandle != m.channels[1].handle) {
+        DeleteLoadedSound(std::exchange(c.oldHandle, 0));
       }
     }
     gCurrentBgm = -1;
@@ -286,6 +287,7 @@ void UpdateEffects() {
     if (IsSoundHandlePlaying(handle) <= 0) StopSoundHandle(handle);
     if (m.seDelays[i] == 0) {
       if (handle == -1) {
+        for (const int queued : m.seHandles) LetGoOfSoundHandle(queued);
         m.seHandles.clear();
         m.seDelays.clear();
         m.seRelease.clear();
@@ -305,9 +307,13 @@ void UpdateEffects() {
       m.seDelays.erase(m.seDelays.begin() + at);
       m.seRelease.erase(m.seRelease.begin() + at);
       // A later play of the same sound still waits in the queue: the last
-      // of them releases it.
-      if (release && std::find(m.seHandles.begin(), m.seHandles.end(), handle) == m.seHandles.end())
+      // of them releases it. Any other play lets go of its sound, which goes
+      // once it has ended if its entry took another file meanwhile.
+      if (!release) {
+        LetGoOfSoundHandle(handle);
+      } else if (std::find(m.seHandles.begin(), m.seHandles.end(), handle) == m.seHandles.end()) {
         UnloadSoundHandle(2, handle);
+      }
       continue;
     }
     int32_t& delay = m.seDelays[i];
@@ -335,10 +341,12 @@ void PlaySoundChannel(int kind, int entry, int fade, int position) {
   if (kind == 0) PlayBgm(entry, fade, position);
   if (kind == 1) PlayBgs(entry, fade, position);
   if (kind == 2) PlaySe(entry, fade);
+  DeleteUnheldSounds();
 }
 
 void UpdateSounds() {
   UpdateBgm();
   UpdateBgs();
   UpdateEffects();
+  DeleteUnheldSounds();
 }

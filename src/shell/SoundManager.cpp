@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "gamedata/Database.h"
 #include "gamedata/GlobalObjects.h"
@@ -94,6 +95,20 @@ bool HeldByAnEntry(int handle) {
   return false;
 }
 
+bool IsSoundHeld(int handle) {
+  const SoundManager& m = gSoundManager;
+  for (const SoundFade& c : m.channels)
+    if (c.handle == handle || c.oldHandle == handle) return true;
+  return HeldByAnEntry(handle) || std::find(m.seHandles.begin(), m.seHandles.end(), handle) != m.seHandles.end();
+}
+
+// By handle, not by an entry's name: a speech or a later registration may
+// have renamed the entry since the file was loaded.
+void DropFileNames(int handle) {
+  for (auto* index : {&gSoundNameIndex, &gSoundEffectNameIndex})
+    std::erase_if(*index, [handle](const auto& named) { return named.second == handle; });
+}
+
 std::map<std::string, int>& NameIndex(int kind) { return kind == 2 ? gSoundEffectNameIndex : gSoundNameIndex; }
 
 void ClearNameIndexes() {
@@ -119,6 +134,7 @@ void ShowMissingSound(const std::string& path) {
 // queued play of it has nothing left to play.
 void ForgetDeletedHandle(int handle) {
   SoundManager& m = gSoundManager;
+  std::erase(m.letGoHandles, handle);
   for (SoundFade& c : m.channels)
     if (c.oldHandle == handle) c.oldHandle = 0;
   for (size_t i = m.seHandles.size(); i-- > 0;) {
@@ -137,6 +153,7 @@ void ConstructSoundManager() { gSoundManager = SoundManager(); }
 void DestroySoundManager() {
   DeleteAllSoundHandles();
   ClearNameIndexes();
+  gSoundManager.letGoHandles.clear();
 }
 
 void ResetSoundManager() {
@@ -336,7 +353,9 @@ int RegisterSoundFile(const std::string& rawText, int kind, int fade, int loopSt
     // The entry holds a file effect now, whatever it held before.
     SetFlag(m.speechMarks, n, 0);
   }
-  Slot(kind, n) = h;
+  // The sound the entry held before stays while anything else holds it or
+  // while it plays; otherwise nothing could reach it any more.
+  if (const int previous = std::exchange(Slot(kind, n), h); previous != h) LetGoOfSoundHandle(previous);
   gSystemDatabase.WriteDatabaseString(kind + 1, n, 0, path);
   gSystemDatabase.WriteDatabaseInt(kind + 1, n, 1, volume);
   gSystemDatabase.WriteDatabaseInt(kind + 1, n, 2, frequency);
@@ -346,6 +365,7 @@ int RegisterSoundFile(const std::string& rawText, int kind, int fade, int loopSt
   const int previous = DesignedCount(kind) + (slot + 9) % kSpareEntries;
   if (HasRow(kind, previous)) gSystemDatabase.WriteDatabaseString(kind + 1, previous, 0, std::string());
   slot = (slot + 1) % kSpareEntries;
+  DeleteUnheldSounds();
   return n;
 }
 
@@ -355,11 +375,30 @@ void DeleteLoadedSound(int handle) {
   // entry's release must not leave the others a deleted handle.
   if (HeldByAnEntry(handle)) return;
   DeleteSoundHandle(handle);
-  // By handle, not by the entry's name: a speech or a later registration may
-  // have renamed the entry since the file was loaded.
-  for (auto* index : {&gSoundNameIndex, &gSoundEffectNameIndex})
-    std::erase_if(*index, [handle](const auto& named) { return named.second == handle; });
+  DropFileNames(handle);
   ForgetDeletedHandle(handle);
+}
+
+void LetGoOfSoundHandle(int handle) {
+  auto& handles = gSoundManager.letGoHandles;
+  if (handle > 0 && std::find(handles.begin(), handles.end(), handle) == handles.end()) handles.push_back(handle);
+}
+
+void DeleteUnheldSounds() {
+  auto& handles = gSoundManager.letGoHandles;
+  for (size_t i = 0; i < handles.size();) {
+    const int handle = handles[i];
+    const bool held = IsSoundHeld(handle);
+    if (!held && IsSoundHandlePlaying(handle) > 0) {
+      ++i;
+      continue;
+    }
+    handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!held) {
+      DeleteSoundHandle(handle);
+      DropFileNames(handle);
+    }
+  }
 }
 
 void UnloadSoundHandle(int kind, int handle) {
@@ -371,6 +410,12 @@ void UnloadSoundHandle(int kind, int handle) {
     DeleteLoadedSound(handle);
     return;
   }
+  // No entry of the kind holds it any more (its spare entry took another
+  // file since). It stops all the same, or a music faded out would stream on
+  // unheard and one cut in its fade-out would play on; it goes once nothing
+  // else holds it.
+  StopSoundHandle(handle);
+  LetGoOfSoundHandle(handle);
 }
 
 bool ReleaseSoundEntry(int kind, int entry) {
@@ -398,10 +443,16 @@ bool ReleaseUnusedSounds(bool all) {
       ClearSlot(kind, entry, handle);
     }
   }
+  // The indexes only find what the entries and channels hold: a sound that
+  // only they still named goes with them.
+  for (const auto* index : {&gSoundNameIndex, &gSoundEffectNameIndex})
+    for (const auto& [path, handle] : *index) LetGoOfSoundHandle(handle);
   ClearNameIndexes();
+  DeleteUnheldSounds();
   if (all) {
     DeleteAllSoundHandles();
     ClearNameIndexes();
+    m.letGoHandles.clear();
   }
   return true;
 }

@@ -38,6 +38,10 @@ struct SoundManager {
   uint8_t preloadDone = 0;
   int32_t tempoCountdown = -1;
   std::array<std::vector<int32_t>, 2> oggFlags;  // BGM and BGS entries
+  // Handles an entry, a channel, a fade-out or a queued play let go of:
+  // deleted once nothing holds them any more and they no longer play, so a
+  // sound effect always plays to its end.
+  std::vector<int32_t> letGoHandles;
 
   SoundManager();
 };
@@ -70,6 +74,12 @@ void LoadSoundFileEntry(const std::string& path, int kind, int entry);
 // deleted and the file names that map to it are dropped, so that registering
 // such a file again loads it afresh.
 void DeleteLoadedSound(int handle);
+// Notes a handle that one of its holders let go of; DeleteUnheldSounds
+// deletes it once no entry, channel, fade-out or queued play holds it and it
+// has ended. The name indexes hold no sound: they only find the sounds the
+// entries and channels hold.
+void LetGoOfSoundHandle(int handle);
+void DeleteUnheldSounds();
 void UnloadSoundHandle(int kind, int handle);
 bool ReleaseSoundEntry(int kind, int entry);
 bool ReleaseUnusedSounds(bool all);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,40 @@ class SoundPlayTest : public SoundManagerTest {
     SoundRecord* record = SoundRecordOf(handle);
     if (!record || !record->buffers[0].created) return platform::kMixerVolumeMin - 1;
     return platform::GetAudioBufferVolume(record->buffers[0].buffer);
+  }
+  // Every sound handle the media layer holds, read from its own table.
+  static std::vector<int> LiveSoundHandles() {
+    std::vector<int> live;
+    for (int slot = 0; slot < gSoundSystem.soundBound; ++slot)
+      if (const SoundRecord* record = gSoundSystem.soundHandles[slot])
+        live.push_back(slot | (record->checkNumber << 16) | (kSoundHandleType << 27));
+    return live;
+  }
+  // The handles the manager holds: its entries, the channels, their fade-outs
+  // and the queued effect plays. The name indexes only find these.
+  static std::set<int> HeldSoundHandles() {
+    std::set<int> held;
+    for (const auto& table : gSoundManager.handles)
+      for (const auto& [entry, handle] : table) held.insert(handle);
+    for (const SoundFade& channel : gSoundManager.channels) held.insert({channel.handle, channel.oldHandle});
+    held.insert(gSoundManager.seHandles.begin(), gSoundManager.seHandles.end());
+    return held;
+  }
+  // The live handles the manager no longer holds, but for sound effects that
+  // still play: a played effect is let go of only once it has ended. Each is
+  // described ("handle 134217728, music, playing").
+  static std::vector<std::string> LostSounds() {
+    const std::set<int> held = HeldSoundHandles();
+    std::vector<std::string> lost;
+    for (const int handle : LiveSoundHandles()) {
+      if (held.count(handle)) continue;
+      const bool effect = SoundRecordOf(handle)->kind == 0;
+      const bool playing = IsSoundHandlePlaying(handle) == 1;
+      if (effect && playing) continue;
+      lost.push_back("handle " + std::to_string(handle) + (effect ? ", effect, " : ", music, ") +
+                     (playing ? "playing" : "silent"));
+    }
+    return lost;
   }
   // What the mixer is given for a volume percent of the manager.
   static int MixerLevel(int percent) {

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -6,6 +9,9 @@
 namespace {
 
 using namespace soundmanagertest;
+
+// "f<i>.wav", one of many different files.
+std::string NumberedFile(int i) { return std::string("f").append(std::to_string(i)).append(".wav"); }
 
 TEST_F(SoundManagerTest, MidiTempoIsSentAtStartAndAgainOnlyAtTheTwentiethUpdateOfALongFade) {
   UseLoggingMidiModule();
@@ -177,6 +183,127 @@ TEST_F(SoundPlayTest, AFileEffectInTheEntryOfAnEndedSpeechKeepsItsHandleWhenRegi
   PlaySoundChannel(2, entry, 0, 0);
   UpdateSounds();
   EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
+}
+
+// Registering file after file into the ten spare entries of a kind keeps the
+// ten sounds the entries hold; a map transfer deletes those too. A sound
+// effect its entry gave up while it played is heard to its end first.
+TEST_F(SoundPlayTest, FilesRegisteredInTurnKeepOnlyTheSoundsTheSpareEntriesHold) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    TearDown();
+    SetUp();
+    for (int i = 0; i < 40; ++i) WriteTone(NumberedFile(i), 50);
+    for (int i = 0; i < 40; ++i)
+      ASSERT_EQ(RegisterSoundFile(NumberedFile(i), kind, 0, 0, 100, 100), kDesigned + i % 10);
+    EXPECT_EQ(CountLoadedSounds(), 10);
+    EXPECT_EQ(gSoundSystem.soundCount, 10);
+    ReleaseUnusedSounds(false);
+    EXPECT_EQ(gSoundSystem.soundCount, 0);
+  }
+  WriteTone("long.wav", 1000);
+  PlaySoundChannel(2, RegisterSoundFile("long.wav", 2, 0, 0, 100, 100), 0, 0);
+  UpdateSounds();
+  const int effect = SoundEntryHandle(2, kDesigned);
+  ASSERT_EQ(IsSoundHandlePlaying(effect), 1);
+  for (int i = 0; i < 10; ++i) RegisterSoundFile(NumberedFile(i), 2, 0, 0, 100, 100);
+  UpdateSounds();
+  EXPECT_EQ(IsSoundHandlePlaying(effect), 1);
+  EXPECT_EQ(gSoundSystem.soundCount, 11);
+  platform::AdvanceVirtualClock(1100);
+  UpdateSounds();
+  EXPECT_EQ(SoundRecordOf(effect), nullptr);
+  EXPECT_EQ(gSoundSystem.soundCount, 10);
+}
+
+// Music from a spare entry that has taken another file since: the channel
+// lets go of it like any other, it stops and nothing keeps it.
+TEST_F(SoundPlayTest, MusicWhoseSpareEntryTookAnotherFileStopsAndGoesWhenTheChannelLetsGo) {
+  const auto updates = [](int count) {
+    for (int i = 0; i < count; ++i) UpdateSounds();
+  };
+  struct Case {
+    const char* name;
+    int kind;
+    std::function<void(int kind)> run;
+  } cases[] = {
+      {"BGM changed with a fade", 0, [](int kind) { PlaySoundChannel(kind, 0, 5, 0); }},
+      {"BGS changed with a fade", 1, [](int kind) { PlaySoundChannel(kind, 0, 5, 0); }},
+      {"BGM stopped without a fade", 0, [](int kind) { PlaySoundChannel(kind, -1, 0, 0); }},
+      {"BGM cut in its fade-out", 0,
+       [&](int kind) {
+         PlaySoundChannel(kind, 0, 30, 0);
+         updates(5);
+         PlaySoundChannel(kind, 1, 0, 0);
+       }},
+      {"BGS cut in its fade-out", 1,
+       [&](int kind) {
+         PlaySoundChannel(kind, 0, 30, 0);
+         updates(5);
+         PlaySoundChannel(kind, 1, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfreshWithTwoTones();
+    WriteTone("other.wav", 100);
+    Entry(c.kind, 0, "a.wav");
+    Entry(c.kind, 1, "b.wav");
+    PlaySoundChannel(c.kind, RegisterSoundFile("a.wav", c.kind, 0, 0, 100, 100), 0, 0);
+    updates(2);
+    const int music = gSoundManager.channels[static_cast<size_t>(c.kind)].handle;
+    for (int i = 0; i < 10; ++i) RegisterSoundFile("other.wav", c.kind, 0, 0, 100, 100);
+    ASSERT_NE(SoundEntryHandle(c.kind, kDesigned), music);
+    c.run(c.kind);
+    updates(40);
+    EXPECT_EQ(SoundRecordOf(music), nullptr);
+    EXPECT_EQ(LostSounds(), std::vector<std::string>{});
+  }
+}
+
+// Thousands of registrations of different files into the spare entries of
+// every kind, played or not, with map transfers, stops and frames between:
+// after every step each live sound is held by the manager or is an effect
+// still playing, and once every sound stops and a map transfer comes, none
+// is left.
+TEST_F(SoundPlayTest, ThousandsOfRegistrationsKeepNoSoundBeyondWhatTheManagerHolds) {
+  constexpr int kFiles = 64;
+  for (int i = 0; i < kFiles; ++i) WriteTone(NumberedFile(i), 100);
+  std::mt19937 random(53);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const int fades[] = {0, 5, 30};
+  int file = 0;
+  const auto nextFile = [&] { return NumberedFile(file++ % kFiles); };
+  for (int step = 0; step < 3000; ++step) {
+    const int kind = pick(3);
+    const int fade = fades[pick(3)];
+    const int roll = pick(100);
+    if (roll < 35) {
+      RegisterSoundFile(nextFile(), kind, fade, 0, 100, 100);
+    } else if (roll < 75) {
+      const int entry = RegisterSoundFile(nextFile(), kind, fade, 0, 100, 100);
+      if (entry >= 0) PlaySoundChannel(kind, entry, fade, 0);
+    } else if (roll < 80) {
+      ReleaseUnusedSounds(false);
+      const int entry = RegisterSoundFile(nextFile(), kind % 2, 5, 0, 100, 100);
+      if (entry >= 0) PlaySoundChannel(kind % 2, entry, 5, 0);
+    } else if (roll < 85) {
+      PlaySoundChannel(kind, -1, fade, 0);
+    } else {
+      for (int frame = pick(8); frame >= 0; --frame) {
+        platform::AdvanceVirtualClock(16);
+        RefillAllStreams();
+        UpdateSounds();
+      }
+    }
+    const std::vector<std::string> lost = LostSounds();
+    ASSERT_EQ(lost, std::vector<std::string>{}) << "step " << step;
+  }
+  for (int kind = 0; kind < 3; ++kind) PlaySoundChannel(kind, -1, 0, 0);
+  platform::AdvanceVirtualClock(200);
+  for (int i = 0; i < 3; ++i) UpdateSounds();
+  ReleaseUnusedSounds(false);
+  EXPECT_EQ(gSoundSystem.soundCount, 0);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 
 // Random sequences of what a game does with its sounds, over the sound
 // manager on the headless mixer. After every step nothing may hold a deleted
-// sound handle, a wanted BGM or BGS plays at its volume once no fade runs,
-// and every sound effect or speech plays in the frame it is due. A failing
-// sequence is shrunk to the steps that still fail and printed.
+// sound handle, every live sound is held by an entry, a channel, a fade-out
+// or a queued play or is an effect still playing to its end, a wanted BGM or
+// BGS plays at its volume once no fade runs, and every sound effect or speech
+// plays in the frame it is due. A failing sequence is shrunk to the steps
+// that still fail and printed.
 namespace {
 
 using namespace soundmanagertest;
@@ -22,6 +24,7 @@ enum class Op {
   PlayEntry,      // BGM, BGS or SE entry by number (-1 stops)
   PlayFile,       // registered by file name, then played
   RegisterFile,   // registered by file name only
+  RegisterRound,  // ten files registered in a row: every spare entry of the kind takes another
   ReleaseEntry,   // the sound command's release
   Speak,          // speech, played as a sound effect
   ReleaseUnused,  // a map transfer without music of its own
@@ -57,6 +60,7 @@ std::string Describe(const Step& step) {
     case Op::PlayEntry: out << "play " << kind << " " << step.entry << " fade " << step.fade; break;
     case Op::PlayFile: out << "play " << kind << " file \"" << FileText(step, "\\n") << "\" fade " << step.fade; break;
     case Op::RegisterFile: out << "register " << kind << " file \"" << FileText(step, "\\n") << "\""; break;
+    case Op::RegisterRound: out << "register ten " << kind << " files from \"" << kFiles[step.file] << "\""; break;
     case Op::ReleaseEntry: out << "release " << kind << " " << step.entry; break;
     case Op::Speak: out << "speech, delay " << step.fade; break;
     case Op::ReleaseUnused: out << "ReleaseUnusedSounds(false)"; break;
@@ -97,6 +101,9 @@ std::vector<Step> RandomSteps(uint32_t seed, int count) {
     } else if (roll < 60) {
       step.op = Op::MapMusic;
       step.kind = pick(2);
+    } else if (roll < 62) {
+      step.op = Op::RegisterRound;
+      step.file %= 3;
     } else {
       step.op = Op::Frames;
       step.frames = pick(10) == 0 ? 40 : 1 + pick(3);
@@ -260,6 +267,13 @@ class SoundSequence : public SoundPlayTest {
         }
         break;
       }
+      case Op::RegisterRound:
+        for (int i = 0; i < 10; ++i) {
+          Step one = step;
+          one.file = (step.file + i) % 3;
+          Register(one, 0);
+        }
+        break;
       case Op::ReleaseEntry:
         released_.insert(SoundEntryHandle(step.kind, step.entry));
         ReleaseSoundEntry(step.kind, step.entry);
@@ -323,6 +337,8 @@ class SoundSequence : public SoundPlayTest {
     for (int handle : m.seHandles)
       if (handle != -1)
         if (auto broken = Deleted("the effect queue", "", handle)) return broken;
+    if (const std::vector<std::string> lost = LostSounds(); !lost.empty())
+      return "a sound nothing holds is kept: " + lost.front() + " (" + std::to_string(lost.size()) + " in all)";
     for (int kind = 0; kind < 2; ++kind)
       if (auto broken = CheckWanted(kind)) return broken;
     return std::nullopt;
