@@ -39,6 +39,9 @@ enum class FileAccess {
 };
 
 // Opens a file; `textMode` turns every LF written into CR LF. 0 on failure.
+// Writing never opens, empties or waits on anything but a regular file: a
+// name that is (or whose links end in) a folder, FIFO, device or socket, or a
+// loop of links, fails untouched; a link to a regular file writes that file.
 int FileOpen(std::string_view path, FileAccess access, bool textMode = false);
 bool FileClose(int file);
 // Bytes read (0 at the end), -1 on failure.
