@@ -593,9 +593,18 @@ bool FileDelete(std::string_view path) {
   return ok;
 }
 
+namespace {
+
+// Whether this process may write the existing file `native` in place: asked
+// with the ids a write is made with, so root may write anything a write by
+// root would reach, and nothing is opened.
+bool MayWrite(const std::string& native) { return faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0; }
+
+}  // namespace
+
 bool FileReadOnly(std::string_view path) {
   const std::string native = NativePath(path);
-  return access(native.c_str(), F_OK) == 0 && access(native.c_str(), W_OK) != 0;
+  return faccessat(AT_FDCWD, native.c_str(), F_OK, AT_EACCESS) == 0 && !MayWrite(native);
 }
 
 namespace {
@@ -673,6 +682,17 @@ ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t
     return errno == EACCES || errno == EPERM || errno == EROFS ? ReplaceResult::NoTemporary : ReplaceResult::Failed;
   }
   ListingCacheClear();
+  // A file this process could not write in place is not replaced either: the
+  // rename needs only the folder's leave, and would let a player overwrite a
+  // file made read-only, or take another user's file for their own. Asked
+  // once the folder has taken the temporary file, so a read-only folder is
+  // still told apart.
+  if (existed && !MayWrite(native)) {
+    unlink(temporary.c_str());
+    close(fd);
+    ListingCacheClear();
+    return ReplaceResult::Failed;
+  }
   // The file keeps the mode it had (a player's 0600 stays private) and, when
   // this process may give them (run by root), its owner and group, so the
   // player can still read it; a new one follows the process's umask like any
