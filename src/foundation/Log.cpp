@@ -8,19 +8,27 @@
 #include "foundation/TextFunctions.h"
 #include "foundation/TrackedHeap.h"
 #include "platform/debug/DebugOutput.h"
+#include "platform/files/Files.h"
 #include "platform/time/Time.h"
 
 LogState gLogState;
 
 namespace {
 
-// The base folder is the process's current directory as the file layer
-// reports it, so it is a native path and opens as it is.
-std::string LogFilePath() {
+// The base folder is the process's current directory as a path on disk.
+std::string NativeLogFilePath() {
   std::string path = gLogState.baseFolder;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  path += gLogState.fileName;
-  return path;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + gLogState.fileName;
+}
+
+// The same file as the file layer names it: its writes never wait on a FIFO
+// nor write into anything but a regular file.
+std::string LogFilePath() {
+  const std::string folder = gLogState.baseFolder;
+  std::string path = folder.empty() || folder[0] != '/' ? folder : platform::RuntimeAbsolutePath(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path + gLogState.fileName;
 }
 
 // Every lone "\n" becomes "\r\n". The first "\r\n" already in the text marks
@@ -56,8 +64,18 @@ int LogStart() {
   // The library start has just noted the current directory as the base
   // folder, so this is Log.txt in the current directory.
   const std::string path = LogFilePath();
-  (void)std::remove(path.c_str());  // a missing old log is fine
-  if (std::FILE* file = std::fopen(path.c_str(), "wbx")) (void)std::fclose(file);
+  // Only an old log (or a link to one) makes way for the new one: a FIFO, a
+  // device, a folder or a loop of links at its name is left as it is, and
+  // no log is written this run.
+  const platform::ReplaceTarget::Kind kind = platform::FindReplaceTarget(path).kind;
+  if (kind == platform::ReplaceTarget::Kind::NotRegular || kind == platform::ReplaceTarget::Kind::LinkLoop) {
+    (void)std::fprintf(
+        stderr, "the log file %s %s: no log is written\n", NativeLogFilePath().c_str(),
+        kind == platform::ReplaceTarget::Kind::LinkLoop ? "is a loop of links" : "is not a regular file");
+  } else {
+    (void)platform::FileDelete(path);  // a missing old log is fine
+    if (const int file = platform::FileOpen(path, platform::FileAccess::WriteNew)) (void)platform::FileClose(file);
+  }
   gLogState.indentLevel = 0;
   gLogState.midLine = 0;
   gLogState.startTime = platform::Milliseconds();
@@ -69,21 +87,23 @@ int LogWrite(const char* text) {
   const std::string converted = ConvertLineFeeds(text);
   if (gLogState.logOff != 0 || gLogState.baseFolder[0] == '\0') return -1;
 
-  std::FILE* file = std::fopen(LogFilePath().c_str(), "ab");
-  if (file == nullptr) return -1;
+  const int file = platform::FileOpen(LogFilePath(), platform::FileAccess::Append);
+  if (file == 0) return -1;
+  std::string line;
   if (gLogState.midLine == 0) {
     const uint32_t elapsed = platform::Milliseconds() - gLogState.startTime;
-    (void)std::fprintf(file, "%d:", static_cast<int>(elapsed));
+    line = std::to_string(static_cast<int>(elapsed)) + ':';
     if (gLogState.indentLevel > 0) {
       const int count = gLogState.indentLevel < kMaxIndentTabs ? gLogState.indentLevel : kMaxIndentTabs;
       const std::string tabs(static_cast<size_t>(count), '\t');
-      (void)std::fwrite(tabs.data(), 1, tabs.size(), file);
+      line += tabs;
       platform::DebugOutputWrite(tabs.c_str());
     }
   }
+  line += converted;
   // The log is best effort: a failed write must not stop the game.
-  (void)std::fwrite(converted.data(), 1, converted.size(), file);
-  (void)std::fclose(file);
+  (void)platform::FileWrite(file, line.data(), static_cast<int64_t>(line.size()));
+  (void)platform::FileClose(file);
   platform::DebugOutputWrite(converted.c_str());
   gLogState.midLine = (converted.empty() || converted.back() != '\n') ? 1 : 0;
   return -1;

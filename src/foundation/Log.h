@@ -15,7 +15,7 @@ struct LogState {
 };
 extern LogState gLogState;
 
-int LogStart();                              // recreates the file empty; 1
+int LogStart();                              // recreates the file empty (only over a regular one); 1
 int LogWrite(const char* text);              // always -1
 int LogWriteFormat(const char* format, ...)  // always -1
     __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/debug/DebugOutput.h"
 #include "platform/time/Time.h"
 #include "support/LogCapture.h"
+#include "support/NonRegularFiles.h"
 
 namespace {
 
@@ -90,6 +92,49 @@ TEST(Log, StartRecreatesTheFileAndResetsState) {
   EXPECT_EQ(gLogState.startTime, 500u);
   LogWrite("new\n");
   EXPECT_EQ(log.Read(), "0:new\r\n");
+}
+
+// A Log.txt that is no regular file, or whose links end in none (a FIFO, a
+// device node, a loop of links, an empty folder), is left as it is: the
+// start says so in one line on stderr, and no write waits on a FIFO or puts
+// anything there. A link to an old log still makes way for a new log.
+TEST(Log, ALogThatIsNoRegularFileIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  bool skipped = false;
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    LogCapture log;
+    fs::remove(log.LogPath());
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, log.LogPath());
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    testing::internal::CaptureStderr();
+    LogStart();
+    LogWrite("line\n");
+    LogWriteFormat("%d", 5);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(log.LogPath().string()), std::string::npos) << said;
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(log.Folder()), {}), static_cast<long>(made.size()));
+  }
+  {
+    SCOPED_TRACE("a link to an old log");
+    LogCapture log;
+    fs::remove(log.LogPath());
+    fs::create_directories(log.Folder() / "old");
+    std::ofstream(log.Folder() / "old" / "Log.txt", std::ios::binary) << "previous run";
+    fs::create_symlink("old/Log.txt", log.LogPath());
+    testing::internal::CaptureStderr();
+    LogStart();
+    LogWrite("line\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.Read(), "0:line\r\n");
+  }
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 TEST(Log, NothingIsWrittenWhileLoggingIsOff) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "shell/GameIni.h"
 #include "support/NonRegularFiles.h"
 #include "support/SaveFileWriter.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -392,6 +394,47 @@ TEST_P(SaveFileTest, ASlotThatIsNoRegularFileIsLeftAsItIs) {
     for (const fs::path& entry : made) fs::remove_all(entry);
   }
   if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+}
+
+// A slot this process may not write in place fails the save as a slot that
+// cannot be written does, though the Save folder would take a new file: the
+// player's own read-only save and another user's private one keep their
+// bytes, owner and mode. The player's own save is written as ever.
+TEST_P(SaveFileTest, ASaveThePlayerMayNotWriteIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  constexpr uid_t kNobody = 65534;  // whom RunWithoutPrivileges runs as
+  struct Case {
+    const char* name;
+    uid_t owner;
+    int mode;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the player's own read-only save", kNobody, 0444, false},
+      {"another user's private save", 12345, 0600, false},
+      {"the player's own save", kNobody, 0644, true},
+  };
+  fs::permissions(folder.Root(), fs::perms(0755));
+  fs::create_directories("Save");
+  fs::permissions("Save", fs::perms(0777));
+  FillLiveState();
+  const std::vector<uint8_t> old = {1, 2, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(SlotFile(1), old);
+    ASSERT_EQ(chown(SlotFile(1).c_str(), c.owner, c.owner), 0);
+    fs::permissions(SlotFile(1), fs::perms(c.mode));
+    EXPECT_EQ(RunWithoutPrivileges([] { return gSaveManager.WriteSaveFile(1, true, "Save\\SaveData") ? 1 : 0; }),
+              c.written ? 1 : 0);
+    EXPECT_EQ(FileBytes(SlotFile(1)) != old, c.written);
+    struct stat info {};
+    ASSERT_EQ(stat(SlotFile(1).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(static_cast<int>(info.st_mode & 07777), c.mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Save"), {}), 1);
+    fs::remove(SlotFile(1));
+  }
 }
 
 TEST_P(SaveFileTest, SlotOperations) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "gamedata/GameText.h"
 #include "interpreter/InterpreterServices.h"
 #include "interpreter/StringOperation.h"
 #include "media/PublicFunctions.h"
@@ -13,6 +15,8 @@
 #include "presentation/MessageEscapes.h"
 #include "presentation/TextCodes.h"
 #include "shell/GamePaths.h"
+#include "shell/NoticeBox.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptWorld.h"
 #include "support/StartedLibrary.h"
@@ -160,6 +164,49 @@ TEST_F(StringOperation, WritesStayInsideTheGameFolder) {
   Run({MakeCommand(122, {S0 + 1, Flags(0, 6), 0}, {"missing\\x.txt"})});
   ASSERT_EQ(RecordedNotices().size(), 3u);
   EXPECT_EQ(RecordedNotices()[2][2], "missing\\x.txt");
+}
+
+// A name that is no regular file, or whose links end in none (a FIFO, a
+// device node, a loop of links, a folder), is refused before it is opened:
+// the game never waits on a FIFO, nothing there is emptied or replaced, and
+// the notice of a file that does not open is shown. A regular file, named
+// directly or through a link, is emptied and written as ever.
+TEST_F(StringOperation, WritesGoOnlyIntoRegularFiles) {
+  namespace fs = std::filesystem;
+  ScratchFolder folder(true);
+  SetStr(1, "new\n");
+  const auto write = [this](const std::string& name) { Run({MakeCommand(122, {S0 + 1, Flags(0, 6), 0}, {name})}); };
+  const std::array<std::string, 3> notice = {
+      Cp932Text("【テキスト出力】 ファイルを出力できませんでした。"),
+      Cp932Text("フォルダが存在しないか、アクセス制限されている可能性があります"), "out.txt"};
+  bool skipped = false;
+  for (const NonRegularFile kind : kNonRegularFiles) {
+    SCOPED_TRACE(NonRegularFileName(kind));
+    const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "out.txt");
+    if (made.empty()) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<EntryState> before = StatesOf(made);
+    ClearRecordedNotices();
+    write("out.txt");
+    ASSERT_EQ(RecordedNotices().size(), 1u);
+    EXPECT_EQ(RecordedNotices()[0], notice);
+    EXPECT_EQ(StatesOf(made), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(made.size()));
+    for (const fs::path& entry : made) fs::remove_all(entry);
+  }
+  ClearRecordedNotices();
+  folder.Write("real.txt", "old text, longer than the new");
+  fs::create_symlink("real.txt", folder.Path() / "link.txt");
+  write("link.txt");
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.txt"));
+  EXPECT_EQ(ScratchFolder::Read(folder.Path() / "real.txt"), "new\r\n");
+  SetStr(1, "again");
+  write("REAL.TXT");
+  EXPECT_EQ(ScratchFolder::Read(folder.Path() / "real.txt"), "again");
+  EXPECT_TRUE(RecordedNotices().empty());
+  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // The entry text of a handle as the media layer holds it.

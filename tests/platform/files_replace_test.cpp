@@ -212,7 +212,7 @@ TEST(PlatformFilesReplace, NothingButARegularFileIsWrittenOver) {
 
 // A player's file rewritten by a game run as root stays the player's, with
 // its mode, whether named directly or through a link. Where this process may
-// not give the owner back, the write still goes ahead.
+// not give the owner back, the write of a file it may write still goes ahead.
 TEST(PlatformFilesReplace, TheFileKeepsItsOwnerAndGroup) {
   namespace fs = std::filesystem;
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
@@ -238,10 +238,75 @@ TEST(PlatformFilesReplace, TheFileKeepsItsOwnerAndGroup) {
   ScratchFolder folder(true);
   folder.Write("open/root.sav", "old");
   fs::permissions(folder.Path() / "open", fs::perms(0777));
+  fs::permissions(folder.Path() / "open" / "root.sav", fs::perms(0666));
   EXPECT_EQ(
       RunWithoutPrivileges([] { return static_cast<int>(platform::FileReplaceAtomic("open\\root.sav", "new", 3)); }),
       static_cast<int>(platform::ReplaceResult::Ok));
   EXPECT_EQ(ScratchFolder::Read(folder.Path() / "open" / "root.sav"), "new");
+}
+
+// A file this process could not write in place is not replaced either,
+// though its folder would take the new one: the player's own read-only file,
+// another user's file in a shared folder (sticky or not), also through a
+// link. It keeps its bytes, owner and mode, nothing is left beside it, and
+// the read-only check says the same. A file the player may write is replaced
+// as ever, and root, who may write any file, still replaces a read-only one.
+TEST(PlatformFilesReplace, AFileThisProcessMayNotWriteIsNotReplaced) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  constexpr uid_t kNobody = 65534;  // whom RunWithoutPrivileges runs as
+  constexpr uid_t kOther = 12345;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    int mode;
+    int folderMode;
+    bool linked;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the player's own read-only file", kNobody, 0444, 0777, false, false},
+      {"another user's private file", kOther, 0600, 0777, false, false},
+      {"another user's private file in a sticky folder", kOther, 0600, 01777, false, false},
+      {"another user's file that all may read", kOther, 0644, 0777, false, false},
+      {"a link to another user's private file", kOther, 0600, 0777, true, false},
+      {"the player's own file", kNobody, 0644, 0777, false, true},
+      {"the player's own private file in a sticky folder", kNobody, 0600, 01777, false, true},
+      {"a link to the player's own file", kNobody, 0640, 0777, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder(true);
+    const fs::path file = folder.Write("shared/game.sav", "old");
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+    fs::permissions(file, fs::perms(c.mode));
+    fs::permissions(folder.Path() / "shared", fs::perms(c.folderMode));
+    if (c.linked) {
+      fs::create_directories("game");
+      fs::create_symlink("../shared/game.sav", "game/link.sav");
+    }
+    const char* name = c.linked ? "game\\link.sav" : "shared\\game.sav";
+    const int result = RunWithoutPrivileges([name] {
+      const bool readOnly = platform::FileReadOnly(name);
+      return static_cast<int>(platform::FileReplaceAtomic(name, "new", 3)) * 2 + (readOnly ? 1 : 0);
+    });
+    const platform::ReplaceResult expected = c.replaced ? platform::ReplaceResult::Ok : platform::ReplaceResult::Failed;
+    EXPECT_EQ(result, static_cast<int>(expected) * 2 + (c.replaced ? 0 : 1));
+    EXPECT_EQ(ScratchFolder::Read(file), c.replaced ? "new" : "old");
+    struct stat info {};
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(static_cast<int>(info.st_mode & 07777), c.mode);
+    EXPECT_EQ(EntryCount(folder.Path() / "shared"), 1u);
+  }
+  ScratchFolder folder(true);
+  const fs::path file = folder.Write("game.sav", "old");
+  ASSERT_EQ(chown(file.c_str(), kOther, kOther), 0);
+  fs::permissions(file, fs::perms(0444));
+  EXPECT_FALSE(platform::FileReadOnly("game.sav"));
+  EXPECT_EQ(platform::FileReplaceAtomic("game.sav", "new", 3), platform::ReplaceResult::Ok);
+  EXPECT_EQ(ScratchFolder::Read(file), "new");
 }
 
 // A write through a link makes its temporary file beside the link's last

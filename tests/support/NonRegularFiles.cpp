@@ -78,3 +78,18 @@ std::vector<EntryState> StatesOf(const std::vector<fs::path>& entries) {
   }
   return states;
 }
+
+std::ostream& operator<<(std::ostream& out, const EntryState& state) {
+  switch (state.type) {
+    case 0: return out << "none";
+    case S_IFREG: out << "file"; break;
+    case S_IFDIR: out << "folder"; break;
+    case S_IFIFO: out << "FIFO"; break;
+    case S_IFCHR: out << "character device " << major(state.device) << ":" << minor(state.device); break;
+    case S_IFLNK: out << "link"; break;
+    default: out << "type " << std::oct << state.type << std::dec; break;
+  }
+  out << " " << state.inode;
+  if (!state.link.empty()) out << " -> " << state.link;
+  return out;
+}

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,5 @@ struct EntryState {
   bool operator==(const EntryState&) const = default;
 };
 std::vector<EntryState> StatesOf(const std::vector<std::filesystem::path>& entries);
+// "FIFO 1234", "link 1235 -> Log.txt.node", "none": what a failed check shows.
+std::ostream& operator<<(std::ostream& out, const EntryState& state);

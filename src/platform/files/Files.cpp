@@ -442,25 +442,62 @@ void ListingCacheClear() {
   gListings.clear();
 }
 
-int FileOpen(std::string_view path, FileAccess access, bool textMode) {
-  std::string native = NativePath(path);
-  int flags = O_CLOEXEC;
-  switch (access) {
-    case FileAccess::Read: flags |= O_RDONLY; break;
-    case FileAccess::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileAccess::WriteNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
-    case FileAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+namespace {
+
+// Opens `native` for writing, never into anything but a regular file and
+// never waiting: what the name leads to is told from lstat alone first (a
+// FIFO, a device, a folder or a loop of links is refused unopened), and the
+// open itself neither follows a link nor waits for a FIFO's reader, should
+// one take the file's place meanwhile. A file is emptied only once it is
+// known to be a regular one. `created` tells whether the name may be new.
+int OpenForWriting(const std::string& native, FileAccess access, bool* created) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  *created = true;
+  // A new name only: O_EXCL follows no link and opens nothing that exists.
+  if (access == FileAccess::WriteNew) return open(native.c_str(), kFlags | O_EXCL, 0644);
+  struct stat info {};
+  const ReplaceTarget target = FollowLinks(native, &info);
+  if (target.kind == ReplaceTarget::Kind::NotRegular || target.kind == ReplaceTarget::Kind::LinkLoop) {
+    errno = target.kind == ReplaceTarget::Kind::LinkLoop ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
   }
-  int fd = open(native.c_str(), flags, 0644);
-  if (fd < 0) return 0;
+  *created = target.kind == ReplaceTarget::Kind::Missing;
+  const int fd = open(target.native.c_str(), kFlags | O_NOFOLLOW | (access == FileAccess::Append ? O_APPEND : 0), 0644);
+  if (fd < 0) return -1;
+  bool ready = fstat(fd, &info) == 0;
+  if (ready && !S_ISREG(info.st_mode)) {
+    ready = false;
+    errno = EINVAL;
+  }
+  ready = ready && (access != FileAccess::Write || ftruncate(fd, 0) == 0);
+  const int flags = ready ? fcntl(fd, F_GETFL) : -1;
+  ready = ready && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  if (ready) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+int FileOpen(std::string_view path, FileAccess access, bool textMode) {
+  const std::string native = NativePath(path);
+  int fd = -1;
   if (access == FileAccess::Read) {
+    fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
     struct stat info {};
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
       close(fd);
       return 0;
     }
   } else {
-    ListingCacheClear();
+    bool created = false;
+    fd = OpenForWriting(native, access, &created);
+    if (fd < 0) return 0;
+    // Only a new name changes a folder's listing.
+    if (created) ListingCacheClear();
   }
   std::lock_guard lock(gFilesMutex);
   for (size_t i = 0; i < kMaxFiles; ++i) {
@@ -556,9 +593,18 @@ bool FileDelete(std::string_view path) {
   return ok;
 }
 
+namespace {
+
+// Whether this process may write the existing file `native` in place: asked
+// with the ids a write is made with, so root may write anything a write by
+// root would reach, and nothing is opened.
+bool MayWrite(const std::string& native) { return faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0; }
+
+}  // namespace
+
 bool FileReadOnly(std::string_view path) {
   const std::string native = NativePath(path);
-  return access(native.c_str(), F_OK) == 0 && access(native.c_str(), W_OK) != 0;
+  return faccessat(AT_FDCWD, native.c_str(), F_OK, AT_EACCESS) == 0 && !MayWrite(native);
 }
 
 namespace {
@@ -636,6 +682,17 @@ ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t
     return errno == EACCES || errno == EPERM || errno == EROFS ? ReplaceResult::NoTemporary : ReplaceResult::Failed;
   }
   ListingCacheClear();
+  // A file this process could not write in place is not replaced either: the
+  // rename needs only the folder's leave, and would let a player overwrite a
+  // file made read-only, or take another user's file for their own. Asked
+  // once the folder has taken the temporary file, so a read-only folder is
+  // still told apart.
+  if (existed && !MayWrite(native)) {
+    unlink(temporary.c_str());
+    close(fd);
+    ListingCacheClear();
+    return ReplaceResult::Failed;
+  }
   // The file keeps the mode it had (a player's 0600 stays private) and, when
   // this process may give them (run by root), its owner and group, so the
   // player can still read it; a new one follows the process's umask like any

@@ -39,6 +39,9 @@ enum class FileAccess {
 };
 
 // Opens a file; `textMode` turns every LF written into CR LF. 0 on failure.
+// Writing never opens, empties or waits on anything but a regular file: a
+// name that is (or whose links end in) a folder, FIFO, device or socket, or a
+// loop of links, fails untouched; a link to a regular file writes that file.
 int FileOpen(std::string_view path, FileAccess access, bool textMode = false);
 bool FileClose(int file);
 // Bytes read (0 at the end), -1 on failure.
@@ -57,7 +60,7 @@ enum class ReplaceResult {
   NoSpace,      // the volume (or the file-size limit) ran out of room
   NoTemporary,  // the folder takes no new file (read-only); nothing was written
   NotRegular,   // a folder, FIFO, device or socket, or a loop of links: untouched
-  Failed,       // any other failure
+  Failed,       // any other failure, such as a file this process may not write
 };
 
 // What a replace of `path` would write over, found with lstat and stat alone
@@ -80,9 +83,10 @@ ReplaceTarget FindReplaceTarget(std::string_view path);
 // any failure the temporary file is removed and the file is left as it was.
 // A symbolic link stays a link: the file it leads to is the one replaced.
 // Only a regular file is ever replaced: anything else (or a loop of links)
-// is refused before anything is written. The file keeps its mode, and its
-// owner and group where this process may give them; a new one takes the
-// umask's mode.
+// is refused before anything is written, and so is a file this process may
+// not write in place (see FileReadOnly), whatever its folder allows. The file
+// keeps its mode, and its owner and group where this process may give them; a
+// new one takes the umask's mode.
 ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t bytes);
 // Removes the temporary files FileReplaceAtomic leaves behind when the
 // process is killed mid-write, for every file the pattern names ('*' and '?'
@@ -93,7 +97,8 @@ ReplaceResult FileReplaceAtomic(std::string_view path, const void* data, int64_t
 // (another process may be writing a younger one). Returns how many went.
 int RemoveReplaceLeftovers(std::string_view pattern, int64_t minimumAgeSeconds);
 
-// True when the file exists and this process may not write it.
+// True when the file exists and this process may not write it, asked with
+// the ids its writes are made with (root's answer is root's).
 bool FileReadOnly(std::string_view path);
 
 // Bytes the caller may still write on the volume holding `path`; -1 when it
