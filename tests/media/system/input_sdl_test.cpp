@@ -108,6 +108,34 @@ TEST_F(PadsSdl, APadHeldWithoutTheFocusReadsWhatIsHeld) {
   EXPECT_EQ(SettledPadButtons(1), 4 | 0x10);
 }
 
+// A pad unplugged while a button and a direction are held reads nothing
+// from then on, alone or merged with the keyboard, and no longer counts as
+// input; another pad plugged in meanwhile is read once input restarts.
+TEST_F(PadsSdl, APadUnpluggedWhileHeldReadsNothingHeld) {
+  VirtualPad held;
+  ASSERT_TRUE(held.Attached()) << SDL_GetError();
+  held.Hold(0, true);
+  held.Tilt(0, 32767);
+  Start();
+  ASSERT_EQ(gInputDevices.padCount, 1);
+  ASSERT_EQ(SettledPadButtons(1), 0x14);
+  EXPECT_EQ(CheckAnyInput(1), -1);
+
+  held.Unplug();
+  EXPECT_EQ(SettledPadButtons(1), 0);
+  EXPECT_EQ(GetPadButtons(0x1001), 0);
+  EXPECT_EQ(CheckAnyInput(1), 0);
+
+  VirtualPad second;
+  ASSERT_TRUE(second.Attached()) << SDL_GetError();
+  second.Hold(1, true);
+  EXPECT_EQ(SettledPadButtons(1), 0);
+  EndInputDevices();
+  ASSERT_EQ(StartInputDevices(), 0);
+  ASSERT_EQ(gInputDevices.padCount, 1);
+  EXPECT_EQ(SettledPadButtons(1), 0x20);
+}
+
 TEST_F(InputSdl, DevicesReadNothingHeldAndTheClipboardRoundTrips) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   platform::SetBackend(platform::Backend::Sdl);
