@@ -1,3 +1,5 @@
+// Where the pointer is, as SDL keeps it.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,6 +63,38 @@ TEST_F(SdlBackend, TheLibraryStartsAndEndsUnderTheDummyVideoDriver) {
   EXPECT_EQ(EndMediaLibrary(), 0);
   EXPECT_EQ(HasWindowQuit(), 1);
   EXPECT_EQ(GetLibraryWindowHandle(), 0);
+}
+
+// The game puts the pointer over a point of its picture: in a window at
+// either scale the point as given (the game does not scale it), in full
+// screen through the letterbox (SDL's dummy desktop is 1024 x 768: the
+// picture shows unscaled, 192 and 144 pixels in). Reading it back needs
+// the pointer's window events, which only a real display sends (tests/shell
+// has that test).
+TEST_F(SdlBackend, TheGamePutsThePointerOverThePointOfItsPicture) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platform::SetBackend(platform::Backend::Sdl);
+  struct Case {
+    int windowMode;
+    double scale;
+    int x, y;  // where SetMousePosition(30, 40) puts the pointer in the SDL window
+  };
+  const Case cases[] = {{1, 1.0, 30, 40}, {1, 2.0, 30, 40}, {0, 1.0, 192 + 30, 144 + 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window mode " << c.windowMode << ", scale " << c.scale);
+    EndMediaLibrary();
+    gLibrarySystem = LibrarySystemState{};
+    SetRunWhileInactive(1);
+    ChangeWindowMode(c.windowMode);
+    SetWindowScale(c.scale);
+    ASSERT_EQ(StartMediaLibrary(), 0);
+    SetMousePosition(30, 40);
+    int x = -1, y = -1;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+  SetWindowScale(1.0);
 }
 
 // A virtual X display and a game on it, run as a fresh copy of this program

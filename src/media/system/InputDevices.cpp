@@ -236,6 +236,13 @@ bool ReaderMustStart(int* result) {
   return false;
 }
 
+// A pad with nothing held: buttons up, axes and hats centred.
+platform::PadState ReleasedPadState() {
+  platform::PadState state{};
+  for (uint32_t& pov : state.pov) pov = 0xFFFFFFFFu;
+  return state;
+}
+
 bool PadKeyBitDown(int mapIndex, int bit) {
   for (int slot = 0; slot < kPadKeySlots; ++slot) {
     int code = gInputDevices.padKeyMap[mapIndex][bit][slot];
@@ -333,7 +340,11 @@ int PollPad(int index) {
   PadDeviceRecord& pad = in.pads[index];
   const int now = Now();
   if (DevicesActive()) {
-    if (pad.device == 0) return 0;
+    if (pad.device == 0) {
+      // A pad found gone holds nothing down from then on.
+      pad.state = ReleasedPadState();
+      return 0;
+    }
     const uint32_t stamp = platform::PadChangeStamp(index);
     if (now == pad.lastPollTime && stamp == pad.eventStamp) return 0;
     pad.lastPollTime = now;
@@ -342,7 +353,13 @@ int PollPad(int index) {
       // Lost: pump once, then try again; a quit ends the read.
       if (RunMessageLoopRoundBody() != 0 || in.directInput == 0) return -1;
       if (RunMessageLoopRoundBody() != 0 || in.directInput == 0) return -1;
-      if (!platform::ReadPad(index, &state)) return 0;
+      if (!platform::ReadPad(index, &state)) {
+        // Gone (unplugged, or its battery died): the last state stands for
+        // this read only, or a button held at that moment would stay held
+        // for good. A pad plugged in again is read once input restarts.
+        pad.device = 0;
+        return 0;
+      }
     }
     pad.state = state;
     pad.eventStamp = stamp;

@@ -15,7 +15,7 @@ constexpr int kPadKeyBits = 32;
 constexpr int kPadKeySlots = 4;
 
 struct PadDeviceRecord {
-  int device;          // 1 while the platform pad of this index is in use
+  int device;          // 1 while the platform pad of this index is in use; 0 once found gone
   int constantEffect;  // 1 once the effect exists
   int periodicEffect;
   uint32_t eventStamp;  // the pad's change stamp at the last read

@@ -86,10 +86,8 @@ void ShowOnSdl() {
   SDL_UpdateTexture(gImage.texture, nullptr, d.bits, d.pitch);
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(gImage.renderer, &outW, &outH);
-  int factor = 1;
-  while ((factor + 1) * gImage.width <= outW && (factor + 1) * gImage.height <= outH) ++factor;
-  SDL_Rect dest{(outW - factor * gImage.width) / 2, (outH - factor * gImage.height) / 2, factor * gImage.width,
-                factor * gImage.height};
+  const sdlwindow::PictureFit fit = sdlwindow::FitPicture(outW, outH, gImage.width, gImage.height);
+  SDL_Rect dest{fit.left, fit.top, fit.factor * gImage.width, fit.factor * gImage.height};
   SDL_SetRenderDrawColor(gImage.renderer, 0, 0, 0, 255);
   SDL_RenderClear(gImage.renderer);
   SDL_RenderCopy(gImage.renderer, gImage.texture, nullptr, &dest);

@@ -671,9 +671,8 @@ bool PresentToWindow(SurfaceHandle surface, const SurfaceRect& from, const Surfa
   // The largest whole factor that fits the drawable, centred, as the window image is shown.
   int outW = 0, outH = 0;
   SDL_GL_GetDrawableSize(window, &outW, &outH);
-  int factor = 1;
-  while ((factor + 1) * clientWidth <= outW && (factor + 1) * clientHeight <= outH) ++factor;
-  const int left = (outW - factor * clientWidth) / 2, top = (outH - factor * clientHeight) / 2;
+  const sdlwindow::PictureFit fit = sdlwindow::FitPicture(outW, outH, clientWidth, clientHeight);
+  const int factor = fit.factor, left = fit.left, top = fit.top;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, outW, outH);

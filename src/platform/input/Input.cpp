@@ -292,6 +292,10 @@ bool StartInput() {
     return !gScripted.startFails;
   }
   if (!gSdl.joystickStarted) {
+    // Pads read the same whether the window has the focus or not: SDL would
+    // drop their events without it. What to ignore while inactive is the
+    // game's to decide.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
     gSdl.joystickStarted = true;
   }

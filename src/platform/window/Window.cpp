@@ -536,7 +536,22 @@ void SetCursorHidden(bool hidden) {
 
 int GetCursorPos(int* x, int* y) {
   std::lock_guard lock(gMutex);
-  if (Sdl() && sdlwindow::GetGlobalMouse(x, y)) return 0;
+  if (Sdl()) {
+    // Over the window, the window's own pointer events tell where the
+    // pointer is. The desktop-wide position is refreshed only by raw pointer
+    // events, which a pointer moved by another program never sends.
+    const WindowHandle main = MainWindowLocked();
+    if (main != 0) {
+      const WindowRect c = ClientOnScreen(gWindows[main]);
+      int clientX = 0, clientY = 0;
+      if (sdlwindow::PointerInClient(c.Width(), c.Height(), &clientX, &clientY)) {
+        *x = c.left + clientX;
+        *y = c.top + clientY;
+        return 0;
+      }
+    }
+    if (sdlwindow::GetGlobalMouse(x, y)) return 0;
+  }
   *x = gCursorX;
   *y = gCursorY;
   return 0;
@@ -550,7 +565,7 @@ int SetCursorPos(int x, int y) {
     WindowHandle main = MainWindowLocked();
     if (main != 0) {
       WindowRect c = ClientOnScreen(gWindows[main]);
-      sdlwindow::WarpMouse(x - c.left, y - c.top);
+      sdlwindow::WarpMouse(x - c.left, y - c.top, c.Width(), c.Height());
     }
   }
   return 0;

@@ -248,7 +248,10 @@ int ShowCursor(bool show);
 void SetCursorHidden(bool hidden);  // SetCursor(null) / SetCursor(arrow)
 // What the player sees: the count is >= 0 and the cursor is not set to none.
 bool IsCursorVisible();
-int GetCursorPos(int* x, int* y);  // screen coordinates
+// Screen coordinates. Over the window, a point of the client area is where
+// the window shows it (scaled by a whole factor and centred in full screen),
+// so the pointer reads as the point of the picture under it.
+int GetCursorPos(int* x, int* y);
 int SetCursorPos(int x, int y);
 
 // Desktop size and colour depth (32 or 16, never 24).

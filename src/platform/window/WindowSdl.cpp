@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +150,15 @@ std::string Failure() { return gVideoFailure.empty() ? gWindowFailure : gVideoFa
 
 void* NativeWindow() { return gWindow; }
 
+PictureFit FitPicture(int outWidth, int outHeight, int width, int height) {
+  PictureFit fit;
+  const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+  while ((fit.factor + 1) * w <= outWidth && (fit.factor + 1) * h <= outHeight) ++fit.factor;
+  fit.left = (outWidth - fit.factor * w) / 2;
+  fit.top = (outHeight - fit.factor * h) / 2;
+  return fit;
+}
+
 void Destroy() {
   if (gWindow == nullptr) return;
   SDL_StopTextInput();
@@ -247,8 +257,47 @@ bool GetGlobalMouse(int* x, int* y) {
   return true;
 }
 
-void WarpMouse(int x, int y) {
-  if (gWindow != nullptr) SDL_WarpMouseInWindow(gWindow, x, y);
+namespace {
+
+// How a client area is shown in the window, in the window's pixels, and the
+// pixels per point (the pointer moves in points).
+struct ShownClient {
+  PictureFit fit;
+  double pixelsPerPointX = 1.0, pixelsPerPointY = 1.0;
+};
+
+ShownClient ShownClientArea(int clientWidth, int clientHeight) {
+  ShownClient shown;
+  int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+  SDL_GetWindowSize(gWindow, &pointsW, &pointsH);
+  SDL_GetWindowSizeInPixels(gWindow, &pixelsW, &pixelsH);
+  if (pointsW > 0 && pointsH > 0 && pixelsW > 0 && pixelsH > 0) {
+    shown.pixelsPerPointX = static_cast<double>(pixelsW) / pointsW;
+    shown.pixelsPerPointY = static_cast<double>(pixelsH) / pointsH;
+  }
+  shown.fit = FitPicture(pixelsW, pixelsH, clientWidth, clientHeight);
+  return shown;
+}
+
+}  // namespace
+
+bool PointerInClient(int clientWidth, int clientHeight, int* x, int* y) {
+  if (gWindow == nullptr || SDL_GetMouseFocus() != gWindow) return false;
+  int px = 0, py = 0;
+  SDL_GetMouseState(&px, &py);
+  const ShownClient shown = ShownClientArea(clientWidth, clientHeight);
+  const PictureFit& fit = shown.fit;
+  *x = static_cast<int>(std::floor((px * shown.pixelsPerPointX - fit.left) / fit.factor));
+  *y = static_cast<int>(std::floor((py * shown.pixelsPerPointY - fit.top) / fit.factor));
+  return true;
+}
+
+void WarpMouse(int x, int y, int clientWidth, int clientHeight) {
+  if (gWindow == nullptr) return;
+  const ShownClient shown = ShownClientArea(clientWidth, clientHeight);
+  const PictureFit& fit = shown.fit;
+  SDL_WarpMouseInWindow(gWindow, static_cast<int>((fit.left + x * fit.factor) / shown.pixelsPerPointX),
+                        static_cast<int>((fit.top + y * fit.factor) / shown.pixelsPerPointY));
 }
 
 void DesktopMode(int* width, int* height, int* bits) {

@@ -20,6 +20,15 @@ std::string Failure();
 void Destroy();
 // The SDL_Window, for the display facility's presentation; null when none.
 void* NativeWindow();
+// How a picture of width x height shows in a drawable of outWidth x
+// outHeight pixels: scaled by the largest whole factor that fits (at least
+// 1), centred. The window image and the gpu present so, and the pointer is
+// read and put through it.
+struct PictureFit {
+  int factor = 1;
+  int left = 0, top = 0;
+};
+PictureFit FitPicture(int outWidth, int outHeight, int width, int height);
 void SetTitle(const std::string& utf8Title);
 void Show(bool minimize);
 void SetFullScreen(bool fullScreen);
@@ -29,7 +38,12 @@ void Raise();
 void PumpEvents();
 void ShowCursor(bool show);
 bool GetGlobalMouse(int* x, int* y);
-void WarpMouse(int x, int y);
+// Where the pointer is over the window, as a point of the client area
+// (clientWidth x clientHeight) the window shows as FitPicture places it.
+// False while the pointer is elsewhere.
+bool PointerInClient(int clientWidth, int clientHeight, int* x, int* y);
+// Puts the pointer over a point of the client area shown as above.
+void WarpMouse(int x, int y, int clientWidth, int clientHeight);
 void DesktopMode(int* width, int* height, int* bits);
 void SetScreenSaver(bool active);
 

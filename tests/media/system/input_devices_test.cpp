@@ -132,6 +132,27 @@ TEST_F(InputTest, PadReadsStayInsideThePadListAndKeyMap) {
   EXPECT_EQ(GetPadButtons(-1), 0);
 }
 
+// A pad that goes (unplugged, its battery dead) while a button and a
+// direction are held reads nothing from then on: the read that finds it gone
+// may still report its last state, the next reads do not.
+TEST_F(InputTest, APadGoneWhileHeldReadsNothingHeld) {
+  SetScriptedPadCount(1);
+  ScriptedPad pad{};
+  pad.axes[0] = 32767;  // right
+  pad.buttons = 1;
+  SetScriptedPad(0, pad);
+  Start();
+  ASSERT_EQ(GetPadButtons(1), 0x14);
+
+  SetScriptedPadCount(0);
+  GetPadButtons(1);
+  AdvanceVirtualClock(1);
+  EXPECT_EQ(GetPadButtons(1), 0);
+  EXPECT_EQ(GetPadButtons(0x1001), 0);
+  EXPECT_EQ(CheckAnyInput(1), 0);
+  EXPECT_EQ(gInputDevices.pads[0].state.pov[0], 0xFFFFFFFFu);  // centred
+}
+
 TEST_F(InputTest, CheckAnyInputReportsKeysPadsAndMouse) {
   Start();
   EXPECT_EQ(CheckAnyInput(7), 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SystemFixture.h"
+#include "media/system/InputDevices.h"
 #include "media/system/KeyInput.h"
 #include "media/system/MainWindow.h"
 #include "platform/input/Input.h"
@@ -122,6 +123,35 @@ TEST_F(MessageLoopTest, WaitForKeyPressWaitsForAHeldKeyToBeReleasedAndAKeyPresse
   EXPECT_EQ(WaitForKeyPress(), platform::kDikX);
   player.join();
   EXPECT_GE(platform::VirtualClock(), releasedAt + 20);
+  platform::ClearScriptedInput();
+}
+
+// A pad held when the wait begins and then unplugged no longer holds it: the
+// wait ends at the next key pressed. Should the wait still be waiting a
+// virtual second after that key, the window is closed, which ends it.
+TEST_F(MessageLoopTest, WaitForKeyPressEndsAtAKeyPressedAfterAHeldPadWasUnplugged) {
+  platform::ClearScriptedInput();
+  EndInputDevices();
+  platform::SetScriptedPadCount(1);
+  platform::ScriptedPad pad{};
+  pad.buttons = 1;
+  platform::SetScriptedPad(0, pad);
+  ASSERT_EQ(StartInputDevices(), 0);
+  const uint64_t before = platform::VirtualClock();
+  std::atomic<bool> waited{false};
+  std::thread player([before, &waited] {
+    while (platform::VirtualClock() < before + 20) platform::ThreadYield();
+    platform::SetScriptedPadCount(0);
+    const uint64_t unplugged = platform::VirtualClock();
+    while (platform::VirtualClock() < unplugged + 20) platform::ThreadYield();
+    platform::SetScriptedKey(platform::kDikX, true);
+    const uint64_t pressed = platform::VirtualClock();
+    while (!waited && platform::VirtualClock() < pressed + 1000) platform::ThreadYield();
+    if (!waited) platform::InjectCloseRequest();
+  });
+  EXPECT_EQ(WaitForKeyPress(), platform::kDikX);
+  waited = true;
+  player.join();
   platform::ClearScriptedInput();
 }
 
