@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -116,6 +119,23 @@ TEST(PlatformFiles, WritesTextModeSeeksAndRefusals) {
   platform::FileClose(file);
   EXPECT_EQ(platform::FileRead(file, &byte, 1), -1);
   EXPECT_EQ(platform::FileOpen(".", platform::FileAccess::Read), 0);  // a folder is no file
+}
+
+// A FIFO named as a file to read opens at once, in a child that an alarm
+// ends should the open wait for a writer, and reads as empty.
+TEST(PlatformFiles, AFifoOpensForReadingWithoutWaiting) {
+  ScratchFolder folder(true);
+  ASSERT_EQ(mkfifo((folder.Path() / "picture.png").c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(60);
+    const int file = platform::FileOpen("picture.png", platform::FileAccess::Read);
+    char byte = 0;
+    _exit(file != 0 && platform::FileRead(file, &byte, 1) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(PlatformFiles, CurrentDirectoryRoundTripsAndRespectsCapacity) {

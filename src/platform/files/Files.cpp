@@ -485,10 +485,13 @@ int FileOpen(std::string_view path, FileAccess access, bool textMode) {
   const std::string native = NativePath(path);
   int fd = -1;
   if (access == FileAccess::Read) {
-    fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO at the name opens without waiting for a
+    // writer (and reads as empty when none comes); reads block as usual.
+    fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return 0;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       close(fd);
       return 0;
     }
