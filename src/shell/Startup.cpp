@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,8 +93,11 @@ int SettingsByte(int index) {
 }  // namespace
 
 bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& options, std::string& error) {
+  constexpr long kMostFrames = 100000000;
   std::string rest;
   bool firstPlain = true;
+  // Each --screenshot as given, for the line that refuses it.
+  std::vector<std::string> givenScreenshots;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -101,7 +105,7 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
       if (!hasValue) return error = "--headless needs a frame count", false;
       char* end = nullptr;
       const long frames = std::strtol(arguments[++i].c_str(), &end, 10);
-      if (*end != '\0' || frames < 0 || frames > 100000000) return error = "--headless needs a frame count", false;
+      if (*end != '\0' || frames < 0 || frames > kMostFrames) return error = "--headless needs a frame count", false;
       options.headless = true;
       options.frames = static_cast<int>(frames);
     } else if (argument == "--screenshot") {
@@ -110,8 +114,11 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
       const std::string number = colon == std::string::npos ? std::string() : value.substr(0, colon);
       char* end = nullptr;
       const long frame = number.empty() ? -1 : std::strtol(number.c_str(), &end, 10);
-      if (frame < 1 || *end != '\0' || colon + 1 >= value.size()) return error = "--screenshot needs FRAME:FILE", false;
-      options.screenshots.emplace_back(static_cast<int>(frame), value.substr(colon + 1));
+      if (frame < 1 || *end != '\0' || colon + 1 >= value.size())
+        return error = "--screenshot needs FRAME:FILE, FRAME from 1", false;
+      // A frame past any run stays past the last frame as an int.
+      options.screenshots.emplace_back(static_cast<int>(std::min(frame, kMostFrames + 1)), value.substr(colon + 1));
+      givenScreenshots.push_back(value);
     } else if (argument == "--replay") {
       if (!hasValue) return error = "--replay needs a file", false;
       options.replayFile = arguments[++i];
@@ -137,9 +144,9 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
     }
   }
   if (!options.screenshots.empty() && !options.headless) return error = "--screenshot needs --headless", false;
-  for (const auto& [frame, file] : options.screenshots)
-    if (frame > options.frames)
-      return error = "--screenshot " + std::to_string(frame) + ":" + file + " comes after the last frame (" +
+  for (size_t i = 0; i < options.screenshots.size(); ++i)
+    if (options.screenshots[i].first > options.frames)
+      return error = "--screenshot " + givenScreenshots[i] + " comes after the last frame (" +
                      std::to_string(options.frames) + ")",
              false;
   if (!options.replayFile.empty())

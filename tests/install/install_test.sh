@@ -38,6 +38,52 @@ check_man_page() {
   fi
 }
 
+# The exit-status sections of the manual page (gzip-compressed roff) and of
+# the README, one line per status: the status, a tab and its text without
+# the markup.
+man_page_statuses() {
+  gzip -dc "$1" | awk '
+    /^\.SH/ { if (text != "") print text; text = ""; inside = /EXIT STATUS/; next }
+    !inside || /^\.TP/ { next }
+    /^\.B [0-9]+$/ { if (text != "") print text; text = $2 "\t"; next }
+    { sub(/^\.[A-Z]+ /, ""); text = text (text ~ /\t$/ ? "" : " ") $0 }' |
+    sed -e 's/\\-/-/g' -e 's/\\%//g'
+}
+readme_statuses() {
+  awk '
+    /^#/ { if (text != "") print text; text = ""; inside = /^### Exit codes/; next }
+    !inside || /^$/ { next }
+    /^- `[0-9]+`: / { if (text != "") print text; code = $2; gsub(/[`:]/, "", code)
+                      sub(/^- `[0-9]+`: /, ""); text = code "\t" $0; next }
+    { sub(/^ +/, ""); text = text " " $0 }
+    END { if (text != "") print text }' "$1" | sed 's/`//g'
+}
+
+# What Game refuses on its command line, the exit status it ends with, and
+# the words both pages give for it under that status.
+check_exit_statuses() {
+  local game=$1 man=$2 readme=$3 folder=$scratch/statuses code words arguments status page statuses
+  mkdir -p "$folder"
+  while IFS='|' read -r code words arguments; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split at blanks
+    "$game" $arguments >/dev/null 2>&1 || status=$?
+    [ "$status" = "$code" ] || fail "$command $arguments ends with $status, not $code"
+    for page in "manual page" README; do
+      if [ "$page" = README ]; then statuses=$(readme_statuses "$readme"); else statuses=$(man_page_statuses "$man"); fi
+      awk -F '\t' -v code="$code" -v words="$words" '$1 == code && index($2, words) { found = 1 } END { exit !found }' \
+        <<<"$statuses" || fail "the $page does not say \"$words\" under exit status $code"
+    done
+  done <<TABLE
+2|an unknown or malformed option|--bogus
+2|options that do not go together|--screenshot 5:$folder/shot.png
+2|a --screenshot frame below 1 or after the last --headless frame|--headless 20 --screenshot 30:$folder/shot.png
+2|a --screenshot frame below 1 or after the last --headless frame|--headless 20 --screenshot 0:$folder/shot.png
+1|folder or file named on the command line cannot be used|--headless 5 $folder/missing/
+1|a screenshot that cannot be written|--headless 5 --screenshot 5:$folder/missing/shot.png $build/sample-game
+TABLE
+}
+
 case $mode in
 install)
   DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
@@ -45,6 +91,7 @@ install)
   [ -x "$game" ] || fail "no installed $command"
   [ ! -e "$scratch/root/usr/bin/Game" ] || fail "installed as Game, a name that invites clashes"
   check_man_page "$scratch/root/$man_page"
+  check_exit_statuses "$game" "$scratch/root/$man_page" "$(dirname "$0")/../../README.md"
   # Its usage, as its manual page, goes by the name it is installed as.
   [[ $("$game" --help | head -n 1) == "usage: $command "* ]] || fail "$command --help does not name $command"
   [ -s "$scratch/root/$copyright" ] || fail "no copyright file"

@@ -399,9 +399,10 @@ TEST_F(StartupTest, RendererOptionsHoldForTheRunOnly) {
 }
 
 // The built Game prints its usage on --help and ends with 0; an unknown
-// option gives an error and the usage on stderr and a non-zero exit. These,
-// and the lines of a failed start, name the command as it was started: the
-// installed player's own name, and Game when it was started with none.
+// option, or a screenshot frame outside the frames the run plays, gives an
+// error and the usage on stderr and exit code 2. These, and the lines of a
+// failed start, name the command as it was started: the installed player's
+// own name, and Game when it was started with none.
 TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
   if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "Game is not built";
   ScratchFolder scratch;
@@ -410,6 +411,8 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
   std::filesystem::create_symlink(GameExecutable(), installed);
   std::filesystem::create_directories(empty);
   const std::string unnamed = "bash -c 'exec -a \"\" \"$0\" \"$@\"' " + game;
+  const std::string shot = (scratch.Path() / "shot.png").string();
+  const std::string fromOne = "Game: --screenshot needs FRAME:FILE, FRAME from 1\n" + GameUsage();
   struct Case {
     std::string program, arguments;
     int exitCode;
@@ -420,6 +423,14 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
       {game, "-h", 0, GameUsage(), ""},
       {game, "--bogus", 2, "", "Game: unknown option --bogus\n" + GameUsage()},
       {game, "--headless", 2, "", "Game: --headless needs a frame count\n" + GameUsage()},
+      {game, "--headless 20 --screenshot 30:" + shot, 2, "",
+       "Game: --screenshot 30:" + shot + " comes after the last frame (20)\n" + GameUsage()},
+      // Past every int: not taken for a frame the run reaches.
+      {game, "--headless 20 --screenshot 4294967297:" + shot, 2, "",
+       "Game: --screenshot 4294967297:" + shot + " comes after the last frame (20)\n" + GameUsage()},
+      {game, "--headless 20 --screenshot 0:" + shot, 2, "", fromOne},
+      {game, "--headless 20 --screenshot -5:" + shot, 2, "", fromOne},
+      {game, "--headless 20 --screenshot x:" + shot, 2, "", fromOne},
       {installed.string(), "--help", 0, GameUsage("vorn-player"), ""},
       {installed.string(), "--bogus", 2, "", "vorn-player: unknown option --bogus\n" + GameUsage("vorn-player")},
       {installed.string(), "--headless 1 " + empty.string(), 1, "",
@@ -437,6 +448,7 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
     EXPECT_EQ(ScratchFolder::Read(out), c.out);
     EXPECT_EQ(ScratchFolder::Read(err), c.err);
   }
+  EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 // F12 goes back to the title: the restart point renews every game object

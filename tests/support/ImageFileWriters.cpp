@@ -242,4 +242,26 @@ std::string JpegFile(int width, int height, int components, const std::vector<ui
   return bytes;
 }
 
+int DecodeJpegRowsWithLibrary(const std::string& file,
+                              const std::function<void(int y, const uint8_t* row, size_t bytes)>& row) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr error{};
+  d.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  jpeg_read_header(&d, TRUE);
+  jpeg_start_decompress(&d);
+  std::vector<uint8_t> bytes(static_cast<size_t>(d.output_width) * d.output_components);
+  while (d.output_scanline < d.output_height) {
+    const int y = static_cast<int>(d.output_scanline);
+    JSAMPROW r = bytes.data();
+    jpeg_read_scanlines(&d, &r, 1);
+    row(y, bytes.data(), bytes.size());
+  }
+  jpeg_finish_decompress(&d);
+  const int components = d.output_components;
+  jpeg_destroy_decompress(&d);
+  return components;
+}
+
 }  // namespace fixtures

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,12 @@ std::string DdsFormatNumber(uint32_t number);
 // instead of Huffman-coded when asked.
 std::string JpegFile(int width, int height, int components, const std::vector<uint8_t>& samples, int quality,
                      bool arithmetic = false);
+// libjpeg's own decode of a JPEG file, the reference for the decoder: `row`
+// gets each row's number and its bytes, RGB or grey, one row at a time, so
+// that the largest pictures are compared without a second copy. Returns the
+// bytes per pixel (3 or 1).
+int DecodeJpegRowsWithLibrary(const std::string& file,
+                              const std::function<void(int y, const uint8_t* row, size_t bytes)>& row);
 
 // Little-endian byte helpers for hand-built blocks.
 std::string Le16(uint32_t v);

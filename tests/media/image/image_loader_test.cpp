@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -566,21 +565,9 @@ std::string JpegBytes(int width, int height, int components) {
 
 // libjpeg's own decode: rows of RGB or grey.
 std::vector<uint8_t> LibraryDecode(const std::string& bytes, int* components) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr error{};
-  d.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&d, TRUE);
-  jpeg_start_decompress(&d);
-  *components = d.output_components;
-  std::vector<uint8_t> out(static_cast<size_t>(d.output_width) * d.output_height * d.output_components);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW r = out.data() + static_cast<size_t>(d.output_scanline) * d.output_width * d.output_components;
-    jpeg_read_scanlines(&d, &r, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
+  std::vector<uint8_t> out;
+  *components = fixtures::DecodeJpegRowsWithLibrary(
+      bytes, [&](int, const uint8_t* row, size_t rowBytes) { out.insert(out.end(), row, row + rowBytes); });
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/FileLayer.h"
 #include "foundation/TrackedHeap.h"
+#include "media/image/GraphImage.h"
 #include "media/image/ImageLoader.h"
 #include "media/image/MovieSystem.h"
 #include "media/image/TheoraDecoder.h"
@@ -71,6 +72,57 @@ TEST(LargestClaims, RunLengthBmpsDecodeAndMirror) {
     for (const Pixel& p : c.set)
       EXPECT_EQ(image.pixels[static_cast<size_t>(p.y) * image.pitch + (c.width - 1 - p.x)], p.value)
           << p.x << ", " << p.y;
+  }
+}
+
+// An arithmetic-coded JPEG of a few hundred bytes, without its end marker,
+// claiming the largest picture: its data covers the first blocks, and from
+// the end of the data the decoder reads on to the last row as it does for a
+// real picture that lost only its end marker (nothing tells the two apart),
+// at the cost of a real picture of that size. The blocks the data covers
+// keep their colour, and every row is what the library's own decode makes
+// of the file; one row more is refused.
+TEST(LargestClaims, AnArithmeticCodedJpegClaimingTheLargestPictureDecodesAsTheLibraryDoes) {
+  const int width = kMaxImageSide, height = static_cast<int>(kMaxImagePixels / kMaxImageSide);
+  const uint8_t grey = 0x40;
+  std::string small = fixtures::JpegFile(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, grey), 85, true);
+  ASSERT_EQ(small.substr(small.size() - 2), "\xFF\xD9");
+  small.resize(small.size() - 2);
+  const size_t frame = small.find("\xFF\xC9");  // the arithmetic-coded frame header
+  ASSERT_NE(frame, std::string::npos);
+  for (const int rows : {height, height + 1}) {
+    SCOPED_TRACE(rows);
+    std::string file = small;
+    file[frame + 5] = static_cast<char>(rows >> 8);
+    file[frame + 6] = static_cast<char>(rows);
+    file[frame + 7] = static_cast<char>(width >> 8);
+    file[frame + 8] = static_cast<char>(width);
+    fixtures::TestGraphImage decoded;
+    const int result = ReadImageFile(nullptr, file.data(), static_cast<int>(file.size()), 1, 0, &decoded.image);
+    if (rows > height) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(decoded.image.pixels, nullptr);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    const GraphImage& image = decoded.image;
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    ASSERT_EQ(image.format.bytesPerPixel, 3);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(ReadPixelAsARGB(&image, x, y) & 0xFFFFFF, grey * 0x010101u) << x << ", " << y;
+    // The library gives RGB, the decoder blue first.
+    int rowsAsTheLibrary = 0;
+    const int components = fixtures::DecodeJpegRowsWithLibrary(file, [&](int y, const uint8_t* row, size_t bytes) {
+      const uint8_t* own = image.pixels + static_cast<size_t>(y) * image.pitch;
+      bool same = bytes == static_cast<size_t>(width) * 3;
+      for (size_t i = 0; same && i < bytes; i += 3)
+        same = own[i] == row[i + 2] && own[i + 1] == row[i + 1] && own[i + 2] == row[i];
+      rowsAsTheLibrary += same;
+    });
+    EXPECT_EQ(components, 3);
+    EXPECT_EQ(rowsAsTheLibrary, height);
   }
 }
 
