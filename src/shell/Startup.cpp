@@ -104,8 +104,10 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
     if (argument == "--headless") {
       if (!hasValue) return error = "--headless needs a frame count", false;
       char* end = nullptr;
-      const long frames = std::strtol(arguments[++i].c_str(), &end, 10);
-      if (*end != '\0' || frames < 0 || frames > kMostFrames) return error = "--headless needs a frame count", false;
+      const std::string& value = arguments[++i];
+      const long frames = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || frames < 0 || frames > kMostFrames)
+        return error = "--headless needs a frame count", false;
       options.headless = true;
       options.frames = static_cast<int>(frames);
     } else if (argument == "--screenshot") {

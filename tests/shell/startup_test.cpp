@@ -423,6 +423,7 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
       {game, "-h", 0, GameUsage(), ""},
       {game, "--bogus", 2, "", "Game: unknown option --bogus\n" + GameUsage()},
       {game, "--headless", 2, "", "Game: --headless needs a frame count\n" + GameUsage()},
+      {game, "--headless ''", 2, "", "Game: --headless needs a frame count\n" + GameUsage()},
       {game, "--headless 20 --screenshot 30:" + shot, 2, "",
        "Game: --screenshot 30:" + shot + " comes after the last frame (20)\n" + GameUsage()},
       // Past every int: not taken for a frame the run reaches.
