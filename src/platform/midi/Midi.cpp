@@ -45,12 +45,25 @@ struct Synth {
   std::vector<std::unique_ptr<Song>> songs;
   std::vector<float> left, right;
   double tempo = 1.0;
-  double gain = -1;                                 // below 0: the synthesiser's own
+  float volume = 1.0f;                              // the level asked for
+  float heardVolume = 1.0f;                         // the level the last render ended at
   std::vector<std::string> unreported;              // lines the audio thread left for the log
   std::function<void(const std::string&)> logSink;  // main thread only
 };
 
 Synth gSynth;
+
+// The synthesiser's gain, kept whatever the volume. Its own default, 0.2,
+// leaves MIDI music some 20 dB under wave music. At 0.55 a piano chord at
+// velocity 100 peaks near -17 dBFS with Debian's General MIDI SoundFonts,
+// and eight instruments playing chords at once stay under full scale. The
+// volume is not a gain of the synthesiser: at a gain of 0 it ends the voices
+// that start, and they stay unheard when the gain rises.
+constexpr float kSynthGain = 0.55f;
+
+// A change of volume glides over this many frames, as a change of the
+// synthesiser's own gain would, so that a step does not click.
+constexpr int kVolumeGlideFrames = 64;
 
 // A player that fails to read its song, or whose song ends where it starts,
 // starts it again at once, inside the same render and without end. Such a
@@ -157,10 +170,17 @@ void Render(int32_t* mix, int frames) {
   fluid_synth_write_float(gSynth.synth, frames, gSynth.left.data(), 0, 1, gSynth.right.data(), 0, 1);
   tRenderWatch = nullptr;
   if (watch.tripped) StopCaughtPlayers(watch);
+  const float from = gSynth.heardVolume;
+  const float to = gSynth.volume;
+  gSynth.heardVolume = to;
   constexpr float kScale = 32768.0f * 256.0f;
   for (int i = 0; i < frames; ++i) {
-    mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(gSynth.left[i], -1.0f, 1.0f) * kScale);
-    mix[2 * static_cast<size_t>(i) + 1] += static_cast<int32_t>(std::clamp(gSynth.right[i], -1.0f, 1.0f) * kScale);
+    const float volume =
+        i < kVolumeGlideFrames ? from + (to - from) * static_cast<float>(i + 1) / kVolumeGlideFrames : to;
+    const float left = gSynth.left[i] * volume;
+    const float right = gSynth.right[i] * volume;
+    mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(left, -1.0f, 1.0f) * kScale);
+    mix[2 * static_cast<size_t>(i) + 1] += static_cast<int32_t>(std::clamp(right, -1.0f, 1.0f) * kScale);
   }
 }
 
@@ -207,7 +227,7 @@ bool LoadSynth() {
     Report("SoundFont " + gSynth.soundFont + " not loaded" + (error.empty() ? "" : ": " + error));
     return false;
   }
-  if (gSynth.gain >= 0) fluid_synth_set_gain(synth, static_cast<float>(gSynth.gain));
+  fluid_synth_set_gain(synth, kSynthGain);
   std::lock_guard lock(gSynth.lock);
   gSynth.settings = settings;
   gSynth.synth = synth;
@@ -244,7 +264,7 @@ void EndMidi() {
   gSynth.settings = nullptr;
   gSynth.started = false;
   gSynth.loadFailed = false;
-  gSynth.gain = -1;
+  gSynth.volume = gSynth.heardVolume = 1.0f;
 }
 
 int OpenMidiSong(const uint8_t* data, size_t size) {
@@ -307,11 +327,12 @@ bool IsMidiSongPlaying(int song) {
   return s && s->player && fluid_player_get_status(s->player) == FLUID_PLAYER_PLAYING;
 }
 
-void SetMidiGain(double gain) {
+void SetMidiVolume(double level) {
   ReportUnreported();
   std::lock_guard lock(gSynth.lock);
-  gSynth.gain = std::clamp(gain, 0.0, 10.0);
-  if (gSynth.synth) fluid_synth_set_gain(gSynth.synth, static_cast<float>(gSynth.gain));
+  gSynth.volume = static_cast<float>(std::clamp(level, 0.0, 10.0));
+  // Before the synthesiser exists nothing sounds to glide from.
+  if (!gSynth.synth) gSynth.heardVolume = gSynth.volume;
 }
 
 void SetMidiTempo(double multiplier) {
