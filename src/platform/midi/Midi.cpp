@@ -22,8 +22,12 @@ struct Song {
   std::vector<uint8_t> data;
   fluid_player_t* player = nullptr;  // made on the song's first play
   bool looping = false;
-  bool watched = false;   // playing when a render's watch tripped
-  bool reported = false;  // its one log line is written
+  bool watched = false;           // playing when a render's watch tripped
+  bool reported = false;          // its one log line is written
+  int64_t events = 0;             // in one pass of the song
+  double budget = 0;              // of the work its events may still ask for (see HandOver)
+  int64_t handedInRender = 0;     // events the player handed over in this render
+  const char* overrun = nullptr;  // why its player goes after this render
   ~Song() {
     if (player) {
       fluid_player_stop(player);
@@ -157,6 +161,54 @@ void StopCaughtPlayers(const RenderWatch& watch) {
   }
 }
 
+// What a player's events may ask of the synthesiser. An event costs one unit
+// and one more for every voice sounding: a note may have to take a voice from
+// the others, and a controller reaches every voice of its channel. A player
+// starts with the burst and earns the rate back with every frame rendered,
+// up to the burst again. Real songs stay far below: a start from the middle
+// of a song hands over the controllers before it while no voice sounds, and
+// a dense song of sixteen busy channels uses about 600,000 units a second.
+// A flood of notes or controllers at one instant, or a song of microseconds
+// that loops on and on, would cost the synthesiser seconds for every second
+// of sound.
+constexpr double kEventBudgetBurst = 1000000;
+constexpr double kEventBudgetPerSecond = 2000000;
+
+// A song that ends where it starts is started again at once, and each start
+// reads the whole file again: a render that hands over more than two passes
+// of a song's events has caught such a player (no song is that short).
+int64_t PassesLimit(const Song& s) { return 2 * s.events + 16; }
+
+// Past the budget or the passes, the player hands over nothing more, starts
+// its song no more, and goes after the render.
+int HandOver(void* data, fluid_midi_event_t* event) {
+  Song& s = *static_cast<Song*>(data);
+  if (s.overrun) return FLUID_OK;
+  s.budget -= 1.0 + fluid_synth_get_active_voice_count(gSynth.synth);
+  if (s.budget >= 0 && ++s.handedInRender <= PassesLimit(s)) return fluid_synth_handle_midi_event(gSynth.synth, event);
+  s.overrun =
+      s.budget < 0 ? "its events ask more of the synthesiser than it can play" : "its player kept starting it again";
+  fluid_player_set_loop(s.player, 0);
+  return FLUID_OK;
+}
+
+// After a render: the players that overran go, each song's first stop noted
+// for the log; the others earn back what the render's frames did.
+void StopOverrunPlayers(int frames) {
+  for (auto& s : gSynth.songs) {
+    if (!s || !s->player) continue;
+    s->handedInRender = 0;
+    if (!s->overrun) {
+      s->budget = std::min(s->budget + frames * kEventBudgetPerSecond / kMixRate, kEventBudgetBurst);
+      continue;
+    }
+    DropPlayer(*s);
+    if (s->reported) continue;
+    s->reported = true;
+    gSynth.unreported.push_back(std::string("MIDI song stopped: ") + s->overrun);
+  }
+}
+
 void Render(int32_t* mix, int frames) {
   std::lock_guard lock(gSynth.lock);
   if (!gSynth.synth) return;
@@ -169,6 +221,7 @@ void Render(int32_t* mix, int frames) {
   // Floats, not the 16-bit output: that one adds dither noise to silence.
   fluid_synth_write_float(gSynth.synth, frames, gSynth.left.data(), 0, 1, gSynth.right.data(), 0, 1);
   tRenderWatch = nullptr;
+  StopOverrunPlayers(frames);
   if (watch.tripped) StopCaughtPlayers(watch);
   const float from = gSynth.heardVolume;
   const float to = gSynth.volume;
@@ -272,12 +325,14 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
   if (!gSynth.started || !data) return -1;
   // The player gets only what it reads whole: it retries a file it fails to
   // read for ever.
-  const MidiFileReading reading = ReadMidiFile(data, size);
+  int64_t events = 0;
+  const MidiFileReading reading = ReadMidiFile(data, size, [&events](const MidiFileEvent&) { ++events; });
   if (!reading.fault.empty()) {
     Report("MIDI data refused: " + reading.fault);
     return -1;
   }
   auto song = std::make_unique<Song>();
+  song->events = events;
   song->data.assign(data, data + size);
   std::lock_guard lock(gSynth.lock);
   for (size_t i = 0; i < gSynth.songs.size(); ++i)
@@ -305,7 +360,11 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
   if (!s->player) {
     s->player = new_fluid_player(gSynth.synth);
     if (!s->player || fluid_player_add_mem(s->player, s->data.data(), s->data.size()) != FLUID_OK) return false;
+    fluid_player_set_playback_callback(s->player, HandOver, s);
   }
+  s->budget = kEventBudgetBurst;
+  s->handedInRender = 0;
+  s->overrun = nullptr;
   s->looping = looping;
   fluid_player_set_loop(s->player, looping ? -1 : 1);
   fluid_player_set_tempo(s->player, FLUID_PLAYER_TEMPO_INTERNAL, gSynth.tempo);
