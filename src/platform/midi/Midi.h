@@ -23,7 +23,8 @@ bool IsMidiSoundFontLoaded();
 
 // Where the synthesiser's troubles are told, one line each (UTF-8, no line
 // end), always on the main thread: a song refused at open, a song stopped
-// because its player kept failing (told at the next call here), a SoundFont
+// because its player kept failing or its events asked more of the
+// synthesiser than it can play (told at the next call here), a SoundFont
 // that failed to load. Nothing of the synthesiser's goes to stderr.
 void SetMidiLogSink(std::function<void(const std::string&)> sink);
 
