@@ -3,6 +3,8 @@
 //   Band: eight instruments playing chords, the cost of a real song.
 //   NoteFlood: 100,000 note-ons at one instant in one track (400 KB).
 //   TempoFlood: a tempo of 1 us per beat with 4,000 events a tick apart.
+//   ControllerLoop: 100,000 controllers at one instant in a song that ends
+//   where it starts (400 KB), started again and again.
 // Goal: the floods under 0.1 s of CPU for their second of sound (the
 // synthesiser stops them), the band as before.
 #include <benchmark/benchmark.h>
@@ -67,6 +69,11 @@ BENCHMARK(BM_MidiNoteFloodOneSecond)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_MidiTempoFloodOneSecond(benchmark::State& state) { RenderOneSecond(state, soundtest::MidiTempoFlood()); }
 BENCHMARK(BM_MidiTempoFloodOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MidiControllerLoopOneSecond(benchmark::State& state) {
+  RenderOneSecond(state, soundtest::MidiControllerLoop());
+}
+BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 #endif

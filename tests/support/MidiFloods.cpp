@@ -20,4 +20,12 @@ Bytes MidiTempoFlood(int events) {
   return MidiFileOfTracks({track});
 }
 
+Bytes MidiControllerLoop(int controllers) {
+  Bytes track;
+  track.reserve(static_cast<size_t>(controllers) * 4 + 4);
+  for (int i = 0; i < controllers; ++i) track.insert(track.end(), {0x00, 0xB0, 0x07, static_cast<uint8_t>(i % 128)});
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  return MidiFileOfTracks({track});
+}
+
 }  // namespace soundtest

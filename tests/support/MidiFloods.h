@@ -12,5 +12,8 @@ Bytes MidiNoteFlood(int notes = 100000);
 // A tempo of 1 microsecond per beat, then `events` note-ons and note-offs a
 // tick apart: the whole song lasts microseconds and loops on and on.
 Bytes MidiTempoFlood(int events = 4000);
+// `controllers` volume changes at tick 0 in a song that ends where it
+// starts: its player starts it again and again within one render.
+Bytes MidiControllerLoop(int controllers = 100000);
 
 }  // namespace soundtest
