@@ -1,8 +1,9 @@
 // Opens MIDI file images as the MIDI module does and plays each one, looping
 // from a start position, for 300 ms of sound: a file is either refused at
-// open or plays, and every render ends (a player that keeps starting its
-// song again is stopped). Without a General MIDI SoundFont nothing opens and
-// only the file reader runs.
+// open or plays, and every render ends soon (a player that keeps starting its
+// song again, or whose events ask more of the synthesiser than it can play,
+// is stopped). Without a General MIDI SoundFont nothing opens and only the
+// file reader runs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/midi/Midi.h"
 #include "platform/time/Time.h"
+#include "support/MidiFloods.h"
 #include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
 
@@ -167,6 +168,66 @@ TEST_F(MidiSynth, APlayerThatKeepsStartingItsSongAgainIsStopped) {
     ASSERT_TRUE(platform::PlayMidiSong(next, true));
     EXPECT_GT(Peak(300), 100);
     EXPECT_TRUE(platform::IsMidiSongPlaying(next));
+    platform::CloseMidiSong(next);
+  }
+}
+
+// Valid songs that ask the synthesiser for far more than it can play, which
+// would cost it seconds for every second of sound, are stopped by the render
+// that meets them, with one log line; the synthesiser plays on. Songs as
+// dense as real ones play on, a start from their middle too.
+TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  // A minute of sixteen channels striking a note and moving their modulation
+  // wheel twice a beat.
+  std::vector<Bytes> busy;
+  for (int channel = 0; channel < 16; ++channel) {
+    const auto on = static_cast<uint8_t>(0x90 | channel);
+    Bytes track;
+    for (int step = 0; step < 240; ++step) {
+      const auto key = static_cast<uint8_t>(48 + (step + channel) % 24);
+      track.insert(track.end(), {0x00, on, key, 0x50, 0x00, static_cast<uint8_t>(0xB0 | channel), 0x01,
+                                 static_cast<uint8_t>(step % 128), 0x81, 0x70, on, key, 0x00});
+    }
+    track.insert(track.end(), kEnd.begin(), kEnd.end());
+    busy.push_back(track);
+  }
+  const struct {
+    const char* name;
+    Bytes file;
+    int startTick;
+    bool stopped;
+  } cases[] = {
+      {"100,000 notes at one instant", soundtest::MidiNoteFlood(), 0, true},
+      {"4,000 notes a tick apart at 1 microsecond a beat", soundtest::MidiTempoFlood(), 0, true},
+      {"sixteen busy channels", soundtest::MidiFileOfTracks(busy), 0, false},
+      {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 28800, false},
+  };
+  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines_.clear();
+    const int song = platform::OpenMidiSong(c.file.data(), c.file.size());
+    ASSERT_GE(song, 0);
+    for (int play = 0; play < 2; ++play) {
+      ASSERT_TRUE(platform::PlayMidiSongFrom(song, true, c.startTick));
+      const int peak = Peak(100);
+      EXPECT_NE(platform::IsMidiSongPlaying(song), c.stopped);
+      if (!c.stopped) {
+        EXPECT_GT(std::min(peak, Peak(300)), 100);
+      }
+      platform::StopMidiSong(song);
+    }
+    if (c.stopped) {
+      ASSERT_EQ(lines_.size(), 1u);
+      EXPECT_EQ(lines_[0], "MIDI song stopped: its events ask more of the synthesiser than it can play");
+    } else {
+      EXPECT_TRUE(lines_.empty()) << lines_[0];
+    }
+    platform::CloseMidiSong(song);
+    const int next = platform::OpenMidiSong(whole.data(), whole.size());
+    ASSERT_TRUE(platform::PlayMidiSong(next, true));
+    EXPECT_GT(Peak(300), 100);
     platform::CloseMidiSong(next);
   }
 }

@@ -22,8 +22,12 @@ struct Song {
   std::vector<uint8_t> data;
   fluid_player_t* player = nullptr;  // made on the song's first play
   bool looping = false;
-  bool watched = false;   // playing when a render's watch tripped
-  bool reported = false;  // its one log line is written
+  bool watched = false;           // playing when a render's watch tripped
+  bool reported = false;          // its one log line is written
+  int64_t events = 0;             // in one pass of the song
+  double budget = 0;              // of the work its events may still ask for (see HandOver)
+  int64_t handedInRender = 0;     // events the player handed over in this render
+  const char* overrun = nullptr;  // why its player goes after this render
   ~Song() {
     if (player) {
       fluid_player_stop(player);
@@ -45,12 +49,25 @@ struct Synth {
   std::vector<std::unique_ptr<Song>> songs;
   std::vector<float> left, right;
   double tempo = 1.0;
-  double gain = -1;                                 // below 0: the synthesiser's own
+  float volume = 1.0f;                              // the level asked for
+  float heardVolume = 1.0f;                         // the level the last render ended at
   std::vector<std::string> unreported;              // lines the audio thread left for the log
   std::function<void(const std::string&)> logSink;  // main thread only
 };
 
 Synth gSynth;
+
+// The synthesiser's gain, kept whatever the volume. Its own default, 0.2,
+// leaves MIDI music some 20 dB under wave music. At 0.55 a piano chord at
+// velocity 100 peaks near -17 dBFS with Debian's General MIDI SoundFonts,
+// and eight instruments playing chords at once stay under full scale. The
+// volume is not a gain of the synthesiser: at a gain of 0 it ends the voices
+// that start, and they stay unheard when the gain rises.
+constexpr float kSynthGain = 0.55f;
+
+// A change of volume glides over this many frames, as a change of the
+// synthesiser's own gain would, so that a step does not click.
+constexpr int kVolumeGlideFrames = 64;
 
 // A player that fails to read its song, or whose song ends where it starts,
 // starts it again at once, inside the same render and without end. Such a
@@ -144,6 +161,54 @@ void StopCaughtPlayers(const RenderWatch& watch) {
   }
 }
 
+// What a player's events may ask of the synthesiser. An event costs one unit
+// and one more for every voice sounding: a note may have to take a voice from
+// the others, and a controller reaches every voice of its channel. A player
+// starts with the burst and earns the rate back with every frame rendered,
+// up to the burst again. Real songs stay far below: a start from the middle
+// of a song hands over the controllers before it while no voice sounds, and
+// a dense song of sixteen busy channels uses about 600,000 units a second.
+// A flood of notes or controllers at one instant, or a song of microseconds
+// that loops on and on, would cost the synthesiser seconds for every second
+// of sound.
+constexpr double kEventBudgetBurst = 1000000;
+constexpr double kEventBudgetPerSecond = 2000000;
+
+// A song that ends where it starts is started again at once, and each start
+// reads the whole file again: a render that hands over more than two passes
+// of a song's events has caught such a player (no song is that short).
+int64_t PassesLimit(const Song& s) { return 2 * s.events + 16; }
+
+// Past the budget or the passes, the player hands over nothing more, starts
+// its song no more, and goes after the render.
+int HandOver(void* data, fluid_midi_event_t* event) {
+  Song& s = *static_cast<Song*>(data);
+  if (s.overrun) return FLUID_OK;
+  s.budget -= 1.0 + fluid_synth_get_active_voice_count(gSynth.synth);
+  if (s.budget >= 0 && ++s.handedInRender <= PassesLimit(s)) return fluid_synth_handle_midi_event(gSynth.synth, event);
+  s.overrun =
+      s.budget < 0 ? "its events ask more of the synthesiser than it can play" : "its player kept starting it again";
+  fluid_player_set_loop(s.player, 0);
+  return FLUID_OK;
+}
+
+// After a render: the players that overran go, each song's first stop noted
+// for the log; the others earn back what the render's frames did.
+void StopOverrunPlayers(int frames) {
+  for (auto& s : gSynth.songs) {
+    if (!s || !s->player) continue;
+    s->handedInRender = 0;
+    if (!s->overrun) {
+      s->budget = std::min(s->budget + frames * kEventBudgetPerSecond / kMixRate, kEventBudgetBurst);
+      continue;
+    }
+    DropPlayer(*s);
+    if (s->reported) continue;
+    s->reported = true;
+    gSynth.unreported.push_back(std::string("MIDI song stopped: ") + s->overrun);
+  }
+}
+
 void Render(int32_t* mix, int frames) {
   std::lock_guard lock(gSynth.lock);
   if (!gSynth.synth) return;
@@ -156,11 +221,19 @@ void Render(int32_t* mix, int frames) {
   // Floats, not the 16-bit output: that one adds dither noise to silence.
   fluid_synth_write_float(gSynth.synth, frames, gSynth.left.data(), 0, 1, gSynth.right.data(), 0, 1);
   tRenderWatch = nullptr;
+  StopOverrunPlayers(frames);
   if (watch.tripped) StopCaughtPlayers(watch);
+  const float from = gSynth.heardVolume;
+  const float to = gSynth.volume;
+  gSynth.heardVolume = to;
   constexpr float kScale = 32768.0f * 256.0f;
   for (int i = 0; i < frames; ++i) {
-    mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(gSynth.left[i], -1.0f, 1.0f) * kScale);
-    mix[2 * static_cast<size_t>(i) + 1] += static_cast<int32_t>(std::clamp(gSynth.right[i], -1.0f, 1.0f) * kScale);
+    const float volume =
+        i < kVolumeGlideFrames ? from + (to - from) * static_cast<float>(i + 1) / kVolumeGlideFrames : to;
+    const float left = gSynth.left[i] * volume;
+    const float right = gSynth.right[i] * volume;
+    mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(left, -1.0f, 1.0f) * kScale);
+    mix[2 * static_cast<size_t>(i) + 1] += static_cast<int32_t>(std::clamp(right, -1.0f, 1.0f) * kScale);
   }
 }
 
@@ -207,7 +280,7 @@ bool LoadSynth() {
     Report("SoundFont " + gSynth.soundFont + " not loaded" + (error.empty() ? "" : ": " + error));
     return false;
   }
-  if (gSynth.gain >= 0) fluid_synth_set_gain(synth, static_cast<float>(gSynth.gain));
+  fluid_synth_set_gain(synth, kSynthGain);
   std::lock_guard lock(gSynth.lock);
   gSynth.settings = settings;
   gSynth.synth = synth;
@@ -244,7 +317,7 @@ void EndMidi() {
   gSynth.settings = nullptr;
   gSynth.started = false;
   gSynth.loadFailed = false;
-  gSynth.gain = -1;
+  gSynth.volume = gSynth.heardVolume = 1.0f;
 }
 
 int OpenMidiSong(const uint8_t* data, size_t size) {
@@ -252,12 +325,14 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
   if (!gSynth.started || !data) return -1;
   // The player gets only what it reads whole: it retries a file it fails to
   // read for ever.
-  const MidiFileReading reading = ReadMidiFile(data, size);
+  int64_t events = 0;
+  const MidiFileReading reading = ReadMidiFile(data, size, [&events](const MidiFileEvent&) { ++events; });
   if (!reading.fault.empty()) {
     Report("MIDI data refused: " + reading.fault);
     return -1;
   }
   auto song = std::make_unique<Song>();
+  song->events = events;
   song->data.assign(data, data + size);
   std::lock_guard lock(gSynth.lock);
   for (size_t i = 0; i < gSynth.songs.size(); ++i)
@@ -285,7 +360,11 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
   if (!s->player) {
     s->player = new_fluid_player(gSynth.synth);
     if (!s->player || fluid_player_add_mem(s->player, s->data.data(), s->data.size()) != FLUID_OK) return false;
+    fluid_player_set_playback_callback(s->player, HandOver, s);
   }
+  s->budget = kEventBudgetBurst;
+  s->handedInRender = 0;
+  s->overrun = nullptr;
   s->looping = looping;
   fluid_player_set_loop(s->player, looping ? -1 : 1);
   fluid_player_set_tempo(s->player, FLUID_PLAYER_TEMPO_INTERNAL, gSynth.tempo);
@@ -307,11 +386,12 @@ bool IsMidiSongPlaying(int song) {
   return s && s->player && fluid_player_get_status(s->player) == FLUID_PLAYER_PLAYING;
 }
 
-void SetMidiGain(double gain) {
+void SetMidiVolume(double level) {
   ReportUnreported();
   std::lock_guard lock(gSynth.lock);
-  gSynth.gain = std::clamp(gain, 0.0, 10.0);
-  if (gSynth.synth) fluid_synth_set_gain(gSynth.synth, static_cast<float>(gSynth.gain));
+  gSynth.volume = static_cast<float>(std::clamp(level, 0.0, 10.0));
+  // Before the synthesiser exists nothing sounds to glide from.
+  if (!gSynth.synth) gSynth.heardVolume = gSynth.volume;
 }
 
 void SetMidiTempo(double multiplier) {

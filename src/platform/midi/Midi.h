@@ -23,7 +23,8 @@ bool IsMidiSoundFontLoaded();
 
 // Where the synthesiser's troubles are told, one line each (UTF-8, no line
 // end), always on the main thread: a song refused at open, a song stopped
-// because its player kept failing (told at the next call here), a SoundFont
+// because its player kept failing or its events asked more of the
+// synthesiser than it can play (told at the next call here), a SoundFont
 // that failed to load. Nothing of the synthesiser's goes to stderr.
 void SetMidiLogSink(std::function<void(const std::string&)> sink);
 
@@ -36,9 +37,11 @@ bool PlayMidiSong(int song, bool looping);  // from the start; false when the so
 bool PlayMidiSongFrom(int song, bool looping, int startTick);
 void StopMidiSong(int song);  // stops at once, every note silenced
 bool IsMidiSongPlaying(int song);
-// Gain of the synthesiser (1.0 the SoundFont's own level) and tempo of every
-// song as a multiple of its own.
-void SetMidiGain(double gain);
+// Level of the music as a factor on what the synthesiser renders (1.0 its
+// usual level, 0 silent) and tempo of every song as a multiple of its own.
+// The level scales the output, not the voices: a note struck while the
+// level is 0 is heard once it rises.
+void SetMidiVolume(double level);
 void SetMidiTempo(double multiplier);
 
 // The tick a standard MIDI file reaches after `ms` milliseconds at its own

@@ -58,17 +58,11 @@ int Play(int, int id, int positionMs) {
 
 void Stop() { StopPlaying(); }
 
-// The synthesiser's gain at volume 100. Its own default, 0.2, leaves MIDI
-// music some 20 dB under wave music. At 0.55 a piano chord at velocity 100
-// peaks near -17 dBFS with Debian's General MIDI SoundFonts, and eight
-// instruments playing chords at once stay under full scale.
-constexpr double kUsualGain = 0.55;
-
 // v / 25 percent points off the full volume, heard as a wave sound at that
 // volume would be (amplitude the square root of volume / 255).
 void MasterVolume(int v) {
   const double volume = 100.0 + v / 25;  // NOLINT(bugprone-integer-division): whole volume steps
-  SetMidiGain(volume <= 0 ? 0.0 : kUsualGain * std::sqrt(std::min(volume, 255.0) / 100.0));
+  SetMidiVolume(volume <= 0 ? 0.0 : std::sqrt(std::min(volume, 255.0) / 100.0));
 }
 
 // t above 0 speeds up by 2t percent, t below 0 slows down by t / 2 percent.
