@@ -232,6 +232,28 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
   }
 }
 
+// A song starts from the synthesiser's fresh state: what a stopped song left
+// on its channels (expression at 0, a program, a bent pitch) does not carry
+// over into the next song.
+TEST_F(MidiSynth, ASongStartsFromWhatTheSongBeforeLeftNothing) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  // Expression and volume at 0 on channel 0, then a long silence.
+  const Bytes silencing = soundtest::MidiFileOfTracks({Join(
+      {{0x00, 0xB0, 0x0B, 0x00, 0x00, 0xB0, 0x07, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x87, 0x40, 0x80, 0x3C, 0x00}, kEnd})});
+  const Bytes note = soundtest::MidiFile({{60, 0, 960}});
+  const int first = platform::OpenMidiSong(silencing.data(), silencing.size());
+  const int second = platform::OpenMidiSong(note.data(), note.size());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(platform::PlayMidiSong(first, true));
+  EXPECT_EQ(Peak(100), 0);
+  platform::StopMidiSong(first);
+  ASSERT_TRUE(platform::PlayMidiSong(second, true));
+  EXPECT_GT(Peak(300), 100);
+  platform::CloseMidiSong(first);
+  platform::CloseMidiSong(second);
+}
+
 // A SoundFont gone by the time it loads: the synthesiser's complaints about
 // it are one log line, and none of them reaches stderr.
 TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {

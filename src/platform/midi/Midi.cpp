@@ -362,6 +362,14 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
     if (!s->player || fluid_player_add_mem(s->player, s->data.data(), s->data.size()) != FLUID_OK) return false;
     fluid_player_set_playback_callback(s->player, HandOver, s);
   }
+  // A song starts from the synthesiser's fresh state, as a new song does on
+  // a reset device: what a stopped song left on the channels (controllers,
+  // programs, pitch bends) would otherwise change or silence it. Only when
+  // no other song sounds, which a reset would cut.
+  const bool othersPlaying = std::any_of(gSynth.songs.begin(), gSynth.songs.end(), [s](const auto& other) {
+    return other && other.get() != s && other->player && fluid_player_get_status(other->player) == FLUID_PLAYER_PLAYING;
+  });
+  if (!othersPlaying) fluid_synth_system_reset(gSynth.synth);
   s->budget = kEventBudgetBurst;
   s->handedInRender = 0;
   s->overrun = nullptr;
