@@ -474,6 +474,105 @@ TEST_F(FontsTest, AnAntiAliasedSmallJKeepsTheRowBetweenItsDotAndItsStem) {
   platform::DeleteFont(font);
 }
 
+// A game's own face, as the fonts meet one: rectangles of every height from
+// none to more than the em, some thinner than a pixel, some reaching past the
+// ascent and descent it declares, for letters, kana and kanji.
+OutlineFontSpec GameOwnFace() {
+  OutlineFontSpec spec{"Game Own", 1024, 880, -144, {}};
+  uint32_t seed = 2026;
+  const auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  const auto add = [&](unsigned first, unsigned last, int advance) {
+    for (unsigned c = first; c <= last; ++c) {
+      const int bottom = -320 + next(480);
+      const int kind = next(10);
+      const int height = kind == 0 ? 0 : kind == 1 ? 4 + next(40) : 100 + next(1100);
+      spec.glyphs.push_back({c, advance, 64, bottom, advance - 64, std::min(bottom + height, 1180)});
+    }
+  };
+  add(0x21, 0x7E, 512);
+  add(0x3041, 0x3093, 1024);
+  add(0x4E00, 0x4FFF, 1024);
+  return spec;
+}
+
+// The line's extent is the one an exhaustive measure finds: the ascent and
+// descent the face declares, grown to the box of every character's glyph
+// hinted for 1-bit and for grey output, and to the drawn grey glyph of each
+// that grey hinting leaves two rows high or less (the rows hinting flattens
+// come back to such glyphs); in every weight and slant, at every size a game
+// shows text at.
+class LineExtentTest : public FontsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LineExtentTest, TheLineExtentIsTheReachOfEveryCharacter) {
+  std::string file = GetParam();
+  if (file.empty()) {
+    file = (folder_ / "own.ttf").string();
+    std::ofstream(file, std::ios::binary) << OutlineFontFile(GameOwnFace());
+  } else if (!std::filesystem::exists(file)) {
+    GTEST_SKIP() << file << " is not installed";
+  }
+  ASSERT_TRUE(platform::AddApplicationFont(file));
+  const ReferenceFace reference(file);
+  ASSERT_NE(reference.face(), nullptr);
+  const std::string family = reference.face()->family_name;
+  FT_Face face = reference.face();
+  // Each glyph once, with a character that draws it.
+  std::vector<std::pair<FT_UInt, unsigned>> glyphs;
+  std::vector<bool> seen(static_cast<size_t>(face->num_glyphs), false);
+  for (const Cp932Character& c : Cp932Characters()) {
+    const FT_UInt index = FT_Get_Char_Index(face, c.unicode);
+    if (index == 0 || index >= seen.size() || seen[index]) continue;
+    seen[index] = true;
+    glyphs.emplace_back(index, c.code);
+  }
+  for (int size = 8; size <= 40; size += kSanitizerBuild ? 4 : 1) {
+    ASSERT_TRUE(reference.Size(size));
+    int ascent = reference.DeclaredAscent(), descent = reference.DeclaredDescent();
+    const auto reach = [&](int top, int rows) {
+      if (rows <= 0) return;
+      ascent = std::max(ascent, top);
+      descent = std::max(descent, rows - top);
+    };
+    std::vector<unsigned> flat;  // characters whose grey glyph is two rows high or less
+    for (const auto& [index, code] : glyphs)
+      for (FT_Int32 target : {FT_LOAD_TARGET_MONO, FT_LOAD_TARGET_NORMAL}) {
+        if (FT_Load_Glyph(face, index, target) != 0) continue;
+        const int rows = static_cast<int>(face->glyph->bitmap.rows);
+        reach(face->glyph->bitmap_top, rows);
+        if (target == FT_LOAD_TARGET_NORMAL && rows <= 2) flat.push_back(code);
+      }
+    for (const Style& style : kStyles) {
+      SCOPED_TRACE(testing::Message() << family << " " << style.name << " " << size << " px");
+      const platform::FontHandle font = platform::CreateFontCp932(family, size, style.weight, style.italic, 128);
+      ASSERT_EQ(platform::GetFontFilePath(font), file);
+      int styledAscent = ascent, styledDescent = descent;
+      for (unsigned code : flat) {
+        const DrawnGlyph grey = Drawn(font, code, platform::kGlyphGray4);
+        if (grey.gm.blackBoxY == 0) continue;
+        styledAscent = std::max(styledAscent, grey.gm.originY);
+        styledDescent = std::max(styledDescent, grey.gm.blackBoxY - grey.gm.originY);
+      }
+      platform::FontTextMetrics tm;
+      ASSERT_TRUE(platform::GetFontTextMetrics(font, &tm));
+      EXPECT_EQ(tm.ascent, styledAscent);
+      EXPECT_EQ(tm.descent, styledDescent);
+      EXPECT_EQ(tm.height, styledAscent + styledDescent);
+      platform::DeleteFont(font);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, LineExtentTest, testing::Values(kIpaGothicFile, kIpaMinchoFile, ""),
+                         [](const auto& info) {
+                           const std::string file = info.param;
+                           return file.empty()             ? std::string("GameOwn")
+                                  : file == kIpaGothicFile ? std::string("IPAGothic")
+                                                           : std::string("IPAMincho");
+                         });
+
 // A face whose letters pass the descent it declares, as many a game's own
 // font does: the line still holds their lowest rows, in both formats.
 TEST_F(FontsTest, TheLineHoldsRowsBelowTheDescentAFaceDeclares) {

@@ -386,28 +386,18 @@ const std::vector<FT_UInt>& LineGlyphs(FT_Face face, const FaceFile& file) {
   return gLineGlyphs.emplace(key, std::move(glyphs)).first->second;
 }
 
-// Grows the extent to the rows a glyph reaches in both formats.
+// Grows the extent to the rows a glyph reaches in both formats. Loading sets
+// the bitmap's box as rendering will make it; the synthetic styles only move
+// pixels sideways, and the rows a grey glyph keeps from its 1-bit rendering
+// are rows its 1-bit type draws.
 void ReachGlyph(FT_Face face, FT_UInt index, LineExtent* extent) {
-  const auto reach = [extent](int top, int rows) {
-    if (rows <= 0) return;
+  for (FT_Int32 target : {FT_LOAD_TARGET_MONO, FT_LOAD_TARGET_NORMAL}) {
+    if (FT_Load_Glyph(face, index, target) != 0) continue;
+    const int top = face->glyph->bitmap_top, rows = static_cast<int>(face->glyph->bitmap.rows);
+    if (rows <= 0) continue;
     extent->ascent = std::max(extent->ascent, top);
     extent->descent = std::max(extent->descent, rows - top);
-  };
-  // Loading sets the bitmap's box as rendering will make it; the synthetic
-  // styles only move pixels sideways.
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0)
-    reach(face->glyph->bitmap_top, static_cast<int>(face->glyph->bitmap.rows));
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0) return;
-  // The 1-bit rendering of a grey glyph's outline stays inside the grey box
-  // unless the outline is less than a pixel high, and then the grey box has
-  // two rows at most: only such glyphs are rendered as drawn.
-  const int greyRows = static_cast<int>(face->glyph->bitmap.rows);
-  reach(face->glyph->bitmap_top, greyRows);
-  GlyphLevels grey;
-  int advance = 0;
-  if (greyRows <= 2 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-      RenderGlyph(face, index, {}, false, &grey, &advance))
-    reach(grey.top, grey.rows);
+  }
 }
 
 // A face of a font file in a FreeType library of its own, at a size, for one
