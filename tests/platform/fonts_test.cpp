@@ -20,6 +20,7 @@
 #include "platform/text/Text.h"
 #include "platform/window/Window.h"
 #include "support/FontFileWriter.h"
+#include "support/SanitizerBuild.h"
 
 namespace {
 
@@ -367,18 +368,6 @@ class ReferenceFace {
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
 
 struct Style {
   const char* name;
