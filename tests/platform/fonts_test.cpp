@@ -375,6 +375,7 @@ struct Style {
   bool italic;
 };
 constexpr Style kStyles[] = {{"plain", 400, false}, {"bold", 700, false}, {"italic", 400, true}};
+void PrintTo(const Style& style, std::ostream* out) { *out << style.name; }
 
 // What a grey glyph takes from its 1-bit rendering to keep the strokes that
 // hinting flattens is only ever a row its 1-bit type draws too: never a pixel
