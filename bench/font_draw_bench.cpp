@@ -4,7 +4,8 @@
 // the fonts facility) and blending its bitmaps straight into a frame.
 // Counters give the time per drawn line. Creating a font at a size the face
 // has not been measured at yet (once per face and size in a run, when a game
-// first shows text of that size) has its own benchmark.
+// first shows text of that size) has its own benchmarks: the face's first
+// size, and a further size of a face already measured at another.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -153,6 +154,32 @@ void BM_Font_CreateAtNewSize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Font_CreateAtNewSize)
+    ->ArgNames({"mincho", "px"})
+    ->Args({0, 16})
+    ->Args({1, 16})
+    ->Args({0, 32})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// A font of a face already measured at 12 px, at a size not measured yet:
+// what each further size a game shows text at costs.
+void BM_Font_CreateAtFurtherSize(benchmark::State& state) {
+  const std::string face = platform::Utf8ToCp932(state.range(0) == 0 ? "ＭＳ ゴシック" : "ＭＳ 明朝");
+  const int size = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::RemoveAllApplicationFonts();
+    platform::DeleteFont(platform::CreateFontCp932(face, 12, 400, false, 128));
+    state.ResumeTiming();
+    const platform::FontHandle font = platform::CreateFontCp932(face, size, 400, false, 128);
+    benchmark::DoNotOptimize(font);
+    state.PauseTiming();
+    platform::DeleteFont(font);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Font_CreateAtFurtherSize)
     ->ArgNames({"mincho", "px"})
     ->Args({0, 16})
     ->Args({1, 16})

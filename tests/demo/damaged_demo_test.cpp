@@ -12,6 +12,7 @@
 #include "support/DemoGame.h"
 #include "support/GameOnXvfb.h"
 #include "support/PngReader.h"
+#include "support/SanitizerBuild.h"
 #include "support/SaveFileWriter.h"
 #include "support/ScratchFolder.h"
 
@@ -22,18 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
 
 // The demo's tour up to its first frames in the cave: new game, the talk
 // with the sign, the door; the run's last frame is in the cave.

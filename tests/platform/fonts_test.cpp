@@ -2,9 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <bitset>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/fonts/Fonts.h"
@@ -12,6 +20,7 @@
 #include "platform/text/Text.h"
 #include "platform/window/Window.h"
 #include "support/FontFileWriter.h"
+#include "support/SanitizerBuild.h"
 
 namespace {
 
@@ -254,6 +263,305 @@ TEST_F(FontsTest, TheLineHoldsEveryRowOfEveryCharacter) {
     platform::DeleteFont(font);
   }
 }
+
+// Every character code CP932 names, with its Unicode character; codes
+// without one are left out.
+struct Cp932Character {
+  unsigned code;
+  uint32_t unicode;
+};
+const std::vector<Cp932Character>& Cp932Characters() {
+  static const std::vector<Cp932Character> characters = [] {
+    std::vector<Cp932Character> out;
+    const auto add = [&out](unsigned code) {
+      std::string bytes;
+      if (code > 0xFF) bytes += static_cast<char>(code >> 8);
+      bytes += static_cast<char>(code & 0xFF);
+      const std::string utf8 = platform::Cp932ToUtf8(bytes);
+      const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+      uint32_t c = 0;
+      if (utf8.size() == 1) c = u[0];
+      else if (utf8.size() == 2) c = (u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu);
+      else if (utf8.size() == 3) c = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+      if (c != 0 && (c != '?' || code == '?')) out.push_back({code, c});
+    };
+    for (unsigned c = 0x20; c <= 0xDF; ++c)
+      if (c < 0x7F || c >= 0xA1) add(c);
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+        if ((lead <= 0x9F || lead >= 0xE0) && trail != 0x7F) add(lead << 8 | trail);
+    return out;
+  }();
+  return characters;
+}
+
+// A drawn glyph's box and the rows that show, by their place above the
+// baseline (the row just below it is 0) plus 128: 1-bit rows with a pixel
+// set, grey rows with a level of 2 or more; and the grey rows with a level
+// between 2 and 15, which are the grey rendering's own.
+struct DrawnGlyph {
+  platform::GlyphMetrics gm;
+  std::bitset<256> rows;
+  std::bitset<256> partRows;
+};
+
+DrawnGlyph Drawn(platform::FontHandle font, unsigned code, int format) {
+  static std::vector<uint8_t> buffer(1 << 16);
+  DrawnGlyph d;
+  const int size = platform::GetGlyphOutline(font, code, format, &d.gm, buffer.data(), static_cast<int>(buffer.size()));
+  const int pitch = platform::GlyphRowPitch(format, d.gm.blackBoxX);
+  for (int y = 0; size > 0 && y < d.gm.blackBoxY; ++y) {
+    const uint8_t* row = buffer.data() + static_cast<ptrdiff_t>(y) * pitch;
+    const auto at = static_cast<size_t>(128 + d.gm.originY - y);
+    for (int x = 0; x < d.gm.blackBoxX; ++x) {
+      const int level = format == platform::kGlyphBitmap ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 16 : row[x];
+      if (level >= 2) d.rows.set(at);
+      if (level >= 2 && level <= 15) d.partRows.set(at);
+    }
+  }
+  return d;
+}
+
+// A font file's face opened with FreeType of its own and sized as the fonts
+// size a face (to its cell height): the reference the fonts are held to.
+class ReferenceFace {
+ public:
+  explicit ReferenceFace(const std::string& path) {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    else if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) face_ = nullptr;
+  }
+  ~ReferenceFace() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  ReferenceFace(const ReferenceFace&) = delete;
+  ReferenceFace& operator=(const ReferenceFace&) = delete;
+  FT_Face face() const { return face_; }
+  bool Size(int height) const {
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, static_cast<FT_Long>(height) * 64, 0, 0};
+    return face_ != nullptr && FT_Request_Size(face_, &request) == 0;
+  }
+  // The rows above and below the baseline the face declares at its size.
+  int DeclaredAscent() const { return std::max(0, static_cast<int>((face_->size->metrics.ascender + 63) >> 6)); }
+  int DeclaredDescent() const { return std::max(0, static_cast<int>((-face_->size->metrics.descender + 63) >> 6)); }
+  // The rows the grey glyph of a character shows as FreeType renders it, in
+  // the synthetic styles the fonts promise (bold one pixel wider, italic
+  // slanted), before anything is added to it.
+  std::bitset<256> GreyRows(uint32_t unicode, bool bold, bool italic) const {
+    std::bitset<256> rows;
+    const FT_UInt index = FT_Get_Char_Index(face_, unicode);
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_TARGET_NORMAL) != 0) return rows;
+    FT_GlyphSlot slot = face_->glyph;
+    if (italic) FT_GlyphSlot_Oblique(slot);
+    if (bold) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return rows;
+    for (unsigned y = 0; y < slot->bitmap.rows; ++y)
+      for (unsigned x = 0; x < slot->bitmap.width; ++x)
+        if ((slot->bitmap.buffer[static_cast<ptrdiff_t>(y) * slot->bitmap.pitch + x] * 16 + 127) / 255 >= 2) {
+          rows.set(static_cast<size_t>(128 + slot->bitmap_top - static_cast<int>(y)));
+          break;
+        }
+    return rows;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+struct Style {
+  const char* name;
+  int weight;
+  bool italic;
+};
+constexpr Style kStyles[] = {{"plain", 400, false}, {"bold", 700, false}, {"italic", 400, true}};
+void PrintTo(const Style& style, std::ostream* out) { *out << style.name; }
+
+// What a grey glyph takes from its 1-bit rendering to keep the strokes that
+// hinting flattens is only ever a row its 1-bit type draws too: never a pixel
+// of dropout control that joins strokes (the dot and the stem of a small
+// 'j'). Every character of both IPA faces, in each style, at the sizes where
+// hinting flattens strokes; and every row either type draws lies inside the
+// line, which is no taller than the face declares or some glyph reaches.
+class GreyGlyphRowsTest : public FontsTest, public testing::WithParamInterface<std::tuple<const char*, Style>> {};
+
+TEST_P(GreyGlyphRowsTest, AGreyGlyphAddsOnlyRowsItsOneBitTypeDraws) {
+  const auto& [file, style] = GetParam();
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  ASSERT_TRUE(platform::AddApplicationFont(file));
+  const ReferenceFace reference(file);
+  ASSERT_NE(reference.face(), nullptr);
+  const std::string family = reference.face()->family_name;
+  const bool bold = style.weight >= 600 && (reference.face()->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+  const bool italic = style.italic && (reference.face()->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+  // Under the sanitizers every third size: the rows are the same code's.
+  for (int size = 9; size <= 28; size += kSanitizerBuild ? 3 : 1) {
+    SCOPED_TRACE(testing::Message() << family << " " << style.name << " " << size << " px");
+    const platform::FontHandle font = platform::CreateFontCp932(family, size, style.weight, style.italic, 128);
+    ASSERT_EQ(platform::GetFontFilePath(font), file);
+    platform::FontTextMetrics tm;
+    ASSERT_TRUE(platform::GetFontTextMetrics(font, &tm));
+    ASSERT_TRUE(reference.Size(size));
+    int top = reference.DeclaredAscent(), bottom = reference.DeclaredDescent(), added = 0, outside = 0;
+    for (const Cp932Character& c : Cp932Characters()) {
+      const DrawnGlyph oneBit = Drawn(font, c.code, platform::kGlyphBitmap);
+      const DrawnGlyph grey = Drawn(font, c.code, platform::kGlyphGray4);
+      for (const DrawnGlyph* d : {&oneBit, &grey}) {
+        if (d->gm.blackBoxY == 0) continue;
+        top = std::max(top, d->gm.originY);
+        bottom = std::max(bottom, d->gm.blackBoxY - d->gm.originY);
+        if ((d->gm.originY > tm.ascent || d->gm.blackBoxY - d->gm.originY > tm.descent) && outside++ == 0)
+          ADD_FAILURE() << "first outside the line: " << std::hex << c.code;
+      }
+      // A row taken from the 1-bit rendering has levels 16, 1 and 0 only.
+      const std::bitset<256> notOneBit = grey.rows & ~oneBit.rows & ~grey.partRows;
+      if (notOneBit.none()) continue;
+      if ((notOneBit & ~reference.GreyRows(c.unicode, bold, italic)).any() && added++ < 5)
+        ADD_FAILURE() << "added a row its 1-bit type does not draw: " << std::hex << c.code;
+    }
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(tm.ascent, top);
+    EXPECT_EQ(tm.descent, bottom);
+    platform::DeleteFont(font);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IpaFaces, GreyGlyphRowsTest,
+                         testing::Combine(testing::Values(kIpaGothicFile, kIpaMinchoFile), testing::ValuesIn(kStyles)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == std::string(kIpaGothicFile) ? "Gothic"
+                                                                                                     : "Mincho") +
+                                  "_" + std::get<1>(info.param).name;
+                         });
+
+// At 10 px IPAMincho's 'j' has a row between its dot and its stem that
+// neither type draws: the anti-aliased 'j' keeps it empty.
+TEST_F(FontsTest, AnAntiAliasedSmallJKeepsTheRowBetweenItsDotAndItsStem) {
+  if (!std::filesystem::exists(kIpaMinchoFile)) GTEST_SKIP() << kIpaMinchoFile << " is not installed";
+  ASSERT_TRUE(platform::AddApplicationFont(kIpaMinchoFile));
+  const ReferenceFace reference(kIpaMinchoFile);
+  ASSERT_TRUE(reference.Size(10));
+  const platform::FontHandle font = platform::CreateFontCp932(Sjis("ＭＳ 明朝"), 10, 400, false, 128);
+  ASSERT_EQ(platform::GetFontFilePath(font), kIpaMinchoFile);
+  // The rows a glyph shows between its top and bottom shown rows.
+  const auto gaps = [](const std::bitset<256>& rows) {
+    std::set<int> out;
+    int first = -1, last = -1;
+    for (int r = 0; r < 256; ++r)
+      if (rows.test(static_cast<size_t>(r))) {
+        if (first < 0) first = r;
+        last = r;
+      }
+    for (int r = first; first >= 0 && r <= last; ++r)
+      if (!rows.test(static_cast<size_t>(r))) out.insert(r - 128);
+    return out;
+  };
+  const std::set<int> jGaps = gaps(Drawn(font, 'j', platform::kGlyphGray4).rows);
+  EXPECT_FALSE(jGaps.empty());
+  EXPECT_EQ(jGaps, gaps(reference.GreyRows('j', false, false)));
+  EXPECT_EQ(jGaps, gaps(Drawn(font, 'j', platform::kGlyphBitmap).rows));
+  platform::DeleteFont(font);
+}
+
+// A game's own face, as the fonts meet one: rectangles of every height from
+// none to more than the em, some thinner than a pixel, some reaching past the
+// ascent and descent it declares, for letters, kana and kanji.
+OutlineFontSpec GameOwnFace() {
+  OutlineFontSpec spec{"Game Own", 1024, 880, -144, {}};
+  uint32_t seed = 2026;
+  const auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  const auto add = [&](unsigned first, unsigned last, int advance) {
+    for (unsigned c = first; c <= last; ++c) {
+      const int bottom = -320 + next(480);
+      const int kind = next(10);
+      const int height = kind == 0 ? 0 : kind == 1 ? 4 + next(40) : 100 + next(1100);
+      spec.glyphs.push_back({c, advance, 64, bottom, advance - 64, std::min(bottom + height, 1180)});
+    }
+  };
+  add(0x21, 0x7E, 512);
+  add(0x3041, 0x3093, 1024);
+  add(0x4E00, 0x4FFF, 1024);
+  return spec;
+}
+
+// The line's extent is the one an exhaustive measure finds: the ascent and
+// descent the face declares, grown to the box of every character's glyph
+// hinted for 1-bit and for grey output, and to the drawn grey glyph of each
+// that grey hinting leaves two rows high or less (the rows hinting flattens
+// come back to such glyphs); in every weight and slant, at every size a game
+// shows text at.
+class LineExtentTest : public FontsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LineExtentTest, TheLineExtentIsTheReachOfEveryCharacter) {
+  std::string file = GetParam();
+  if (file.empty()) {
+    file = (folder_ / "own.ttf").string();
+    std::ofstream(file, std::ios::binary) << OutlineFontFile(GameOwnFace());
+  } else if (!std::filesystem::exists(file)) {
+    GTEST_SKIP() << file << " is not installed";
+  }
+  ASSERT_TRUE(platform::AddApplicationFont(file));
+  const ReferenceFace reference(file);
+  ASSERT_NE(reference.face(), nullptr);
+  const std::string family = reference.face()->family_name;
+  FT_Face face = reference.face();
+  // Each glyph once, with a character that draws it.
+  std::vector<std::pair<FT_UInt, unsigned>> glyphs;
+  std::vector<bool> seen(static_cast<size_t>(face->num_glyphs), false);
+  for (const Cp932Character& c : Cp932Characters()) {
+    const FT_UInt index = FT_Get_Char_Index(face, c.unicode);
+    if (index == 0 || index >= seen.size() || seen[index]) continue;
+    seen[index] = true;
+    glyphs.emplace_back(index, c.code);
+  }
+  for (int size = 8; size <= 40; size += kSanitizerBuild ? 4 : 1) {
+    ASSERT_TRUE(reference.Size(size));
+    int ascent = reference.DeclaredAscent(), descent = reference.DeclaredDescent();
+    const auto reach = [&](int top, int rows) {
+      if (rows <= 0) return;
+      ascent = std::max(ascent, top);
+      descent = std::max(descent, rows - top);
+    };
+    std::vector<unsigned> flat;  // characters whose grey glyph is two rows high or less
+    for (const auto& [index, code] : glyphs)
+      for (FT_Int32 target : {FT_LOAD_TARGET_MONO, FT_LOAD_TARGET_NORMAL}) {
+        if (FT_Load_Glyph(face, index, target) != 0) continue;
+        const int rows = static_cast<int>(face->glyph->bitmap.rows);
+        reach(face->glyph->bitmap_top, rows);
+        if (target == FT_LOAD_TARGET_NORMAL && rows <= 2) flat.push_back(code);
+      }
+    for (const Style& style : kStyles) {
+      SCOPED_TRACE(testing::Message() << family << " " << style.name << " " << size << " px");
+      const platform::FontHandle font = platform::CreateFontCp932(family, size, style.weight, style.italic, 128);
+      ASSERT_EQ(platform::GetFontFilePath(font), file);
+      int styledAscent = ascent, styledDescent = descent;
+      for (unsigned code : flat) {
+        const DrawnGlyph grey = Drawn(font, code, platform::kGlyphGray4);
+        if (grey.gm.blackBoxY == 0) continue;
+        styledAscent = std::max(styledAscent, grey.gm.originY);
+        styledDescent = std::max(styledDescent, grey.gm.blackBoxY - grey.gm.originY);
+      }
+      platform::FontTextMetrics tm;
+      ASSERT_TRUE(platform::GetFontTextMetrics(font, &tm));
+      EXPECT_EQ(tm.ascent, styledAscent);
+      EXPECT_EQ(tm.descent, styledDescent);
+      EXPECT_EQ(tm.height, styledAscent + styledDescent);
+      platform::DeleteFont(font);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, LineExtentTest, testing::Values(kIpaGothicFile, kIpaMinchoFile, ""),
+                         [](const auto& info) {
+                           const std::string file = info.param;
+                           return file.empty()             ? std::string("GameOwn")
+                                  : file == kIpaGothicFile ? std::string("IPAGothic")
+                                                           : std::string("IPAMincho");
+                         });
 
 // A face whose letters pass the descent it declares, as many a game's own
 // font does: the line still holds their lowest rows, in both formats.

@@ -5,6 +5,7 @@
 #include <fontconfig/fcfreetype.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
@@ -14,7 +15,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -266,9 +269,8 @@ struct GlyphLevels {
   }
 };
 
-GlyphLevels LevelsOfSlot(const FT_GlyphSlotRec& slot) {
-  const FT_Bitmap& bm = slot.bitmap;
-  GlyphLevels g{slot.bitmap_left, slot.bitmap_top, static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
+GlyphLevels LevelsOf(const FT_Bitmap& bm, int left, int top) {
+  GlyphLevels g{left, top, static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
   g.levels.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows), 0);
   for (int y = 0; y < g.rows; ++y) {
     const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
@@ -281,6 +283,10 @@ GlyphLevels LevelsOfSlot(const FT_GlyphSlotRec& slot) {
     }
   }
   return g;
+}
+
+GlyphLevels LevelsOfSlot(const FT_GlyphSlotRec& slot) {
+  return LevelsOf(slot.bitmap, slot.bitmap_left, slot.bitmap_top);
 }
 
 // The lowest grey level that shows: a level is drawn with alpha
@@ -296,33 +302,39 @@ bool RowShows(const GlyphLevels& g, int y, int threshold) {
 // Hinting can flatten a stroke thinner than a pixel to no height at all:
 // IPAGothic's underscore at 12 to 20 px becomes a line of no height. The 1-bit
 // rasteriser still inks such a stroke (its dropout control); the grey one
-// covers nothing of it. So each row that the 1-bit rendering of the same
-// outline inks where the grey glyph shows nothing is taken from it at full
-// level: a grey glyph has every row its 1-bit rendering has.
-void KeepDroppedRows(GlyphLevels* grey, const GlyphLevels& bits) {
+// covers nothing of it. So a row that the 1-bit rendering of the same outline
+// inks where the grey glyph shows nothing is taken from it at full level, but
+// only where the glyph's 1-bit type (hinted for 1-bit output) draws that row
+// too: elsewhere the dropout control would join strokes that both types keep
+// apart (the dot and the stem of a small 'j').
+void KeepDroppedRows(GlyphLevels* grey, const GlyphLevels& bits, const std::function<GlyphLevels()>& oneBitType) {
+  const auto showsAt = [](const GlyphLevels& g, int row, int threshold) {
+    const int y = g.top - row;  // row: above the baseline
+    return y >= 0 && y < g.rows && RowShows(g, y, threshold);
+  };
   std::vector<int> dropped;  // rows of bits
-  for (int y = 0; y < bits.rows; ++y) {
-    if (!RowShows(bits, y, 1)) continue;
-    const int greyRow = grey->top - (bits.top - y);
-    if (greyRow < 0 || greyRow >= grey->rows || !RowShows(*grey, greyRow, kShownLevel)) dropped.push_back(y);
-  }
+  for (int y = 0; y < bits.rows; ++y)
+    if (RowShows(bits, y, 1) && !showsAt(*grey, bits.top - y, kShownLevel)) dropped.push_back(y);
   if (dropped.empty()) return;
-  // Nothing of the grey glyph shows: it is its 1-bit rendering.
-  if (grey->width == 0 || grey->rows == 0) {
-    *grey = bits;
-    return;
-  }
-  const int left = std::min(grey->left, bits.left), top = std::max(grey->top, bits.top);
-  const int right = std::max(grey->left + grey->width, bits.left + bits.width);
-  const int bottom = std::min(grey->top - grey->rows, bits.top - bits.rows);
+  const GlyphLevels type = oneBitType();
+  std::erase_if(dropped, [&](int y) { return !showsAt(type, bits.top - y, 1); });
+  if (dropped.empty()) return;
+  // The box grows to the rows taken, not to the whole 1-bit rendering.
+  const bool empty = grey->width == 0 || grey->rows == 0;
+  const int left = empty ? bits.left : std::min(grey->left, bits.left);
+  const int right = empty ? bits.left + bits.width : std::max(grey->left + grey->width, bits.left + bits.width);
+  const int top = std::max(empty ? bits.top - dropped.front() : grey->top, bits.top - dropped.front());
+  const int bottom =
+      std::min(empty ? bits.top - dropped.back() - 1 : grey->top - grey->rows, bits.top - dropped.back() - 1);
   GlyphLevels merged{left, top, right - left, top - bottom, {}};
   merged.levels.assign(static_cast<size_t>(merged.width) * static_cast<size_t>(merged.rows), 0);
   const auto at = [&merged](int x, int y) -> uint8_t& {
     return merged.levels[static_cast<size_t>(y) * static_cast<size_t>(merged.width) + static_cast<size_t>(x)];
   };
-  for (int y = 0; y < grey->rows; ++y)
-    for (int x = 0; x < grey->width; ++x)
-      at(x + grey->left - left, y + top - grey->top) = static_cast<uint8_t>(grey->At(x, y));
+  if (!empty)
+    for (int y = 0; y < grey->rows; ++y)
+      for (int x = 0; x < grey->width; ++x)
+        at(x + grey->left - left, y + top - grey->top) = static_cast<uint8_t>(grey->At(x, y));
   for (int y : dropped)
     for (int x = 0; x < bits.width; ++x)
       if (bits.At(x, y) != 0) at(x + bits.left - left, y + top - bits.top) = 16;
@@ -330,19 +342,31 @@ void KeepDroppedRows(GlyphLevels* grey, const GlyphLevels& bits) {
 }
 
 // The glyph as a font of these styles draws it: 1-bit glyphs hinted for
-// 1-bit output, grey ones for grey output with the rows of their own 1-bit
-// rendering kept; the advance in pixels. False when the glyph cannot be
+// 1-bit output, grey ones for grey output with the rows that hinting
+// flattens kept; the advance in pixels. False when the glyph cannot be
 // loaded or rendered.
 bool RenderGlyph(FT_Face face, FT_UInt index, Synthesis style, bool mono, GlyphLevels* out, int* advance) {
   if (!LoadStyled(face, index, style, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL)) return false;
-  const bool outline = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
   *advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+  // The grey glyph's outline, kept for its 1-bit rendering. A bitmap face's
+  // strike has no outline to lose strokes of.
+  FT_Glyph outline = nullptr;
+  if (!mono && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && FT_Get_Glyph(face->glyph, &outline) != 0)
+    outline = nullptr;
+  const std::unique_ptr<FT_GlyphRec, decltype(&FT_Done_Glyph)> owned(outline, &FT_Done_Glyph);
   if (FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
   *out = LevelsOfSlot(*face->glyph);
-  // A bitmap face's strike has no outline to lose strokes of.
-  if (mono || !outline) return true;
-  if (LoadStyled(face, index, style, FT_LOAD_TARGET_NORMAL) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0)
-    KeepDroppedRows(out, LevelsOfSlot(*face->glyph));
+  if (outline == nullptr) return true;
+  FT_Glyph bits = outline;
+  if (FT_Glyph_To_Bitmap(&bits, FT_RENDER_MODE_MONO, nullptr, 0) != 0) return true;
+  const std::unique_ptr<FT_GlyphRec, decltype(&FT_Done_Glyph)> ownedBits(bits, &FT_Done_Glyph);
+  const auto* bitmap = reinterpret_cast<const FT_BitmapGlyphRec*>(bits);
+  KeepDroppedRows(out, LevelsOf(bitmap->bitmap, bitmap->left, bitmap->top), [&] {
+    GlyphLevels type;
+    int typeAdvance = 0;
+    if (!RenderGlyph(face, index, style, true, &type, &typeAdvance)) type = {};
+    return type;
+  });
   return true;
 }
 
@@ -362,28 +386,18 @@ const std::vector<FT_UInt>& LineGlyphs(FT_Face face, const FaceFile& file) {
   return gLineGlyphs.emplace(key, std::move(glyphs)).first->second;
 }
 
-// Grows the extent to the rows a glyph reaches in both formats.
+// Grows the extent to the rows a glyph reaches in both formats. Loading sets
+// the bitmap's box as rendering will make it; the synthetic styles only move
+// pixels sideways, and the rows a grey glyph keeps from its 1-bit rendering
+// are rows its 1-bit type draws.
 void ReachGlyph(FT_Face face, FT_UInt index, LineExtent* extent) {
-  const auto reach = [extent](int top, int rows) {
-    if (rows <= 0) return;
+  for (FT_Int32 target : {FT_LOAD_TARGET_MONO, FT_LOAD_TARGET_NORMAL}) {
+    if (FT_Load_Glyph(face, index, target) != 0) continue;
+    const int top = face->glyph->bitmap_top, rows = static_cast<int>(face->glyph->bitmap.rows);
+    if (rows <= 0) continue;
     extent->ascent = std::max(extent->ascent, top);
     extent->descent = std::max(extent->descent, rows - top);
-  };
-  // Loading sets the bitmap's box as rendering will make it; the synthetic
-  // styles only move pixels sideways.
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0)
-    reach(face->glyph->bitmap_top, static_cast<int>(face->glyph->bitmap.rows));
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0) return;
-  // The 1-bit rendering of a grey glyph's outline stays inside the grey box
-  // unless the outline is less than a pixel high, and then the grey box has
-  // two rows at most: only such glyphs are rendered as drawn.
-  const int greyRows = static_cast<int>(face->glyph->bitmap.rows);
-  reach(face->glyph->bitmap_top, greyRows);
-  GlyphLevels grey;
-  int advance = 0;
-  if (greyRows <= 2 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-      RenderGlyph(face, index, {}, false, &grey, &advance))
-    reach(grey.top, grey.rows);
+  }
 }
 
 // A face of a font file in a FreeType library of its own, at a size, for one
