@@ -138,13 +138,15 @@ BENCHMARK(BM_Text_FreeTypeAntiAliased)->Unit(benchmark::kMicrosecond);
 
 // A font of a face at a size the face has not been measured at: removing the
 // game's fonts forgets every measured line, as a game that changes its fonts
-// needs.
-void BM_Font_CreateAtNewSize(benchmark::State& state) {
+// needs. With `measuredAt`, the face is first measured at that size: what
+// each further size a game shows text at costs.
+void CreateAtSize(benchmark::State& state, int measuredAt) {
   const std::string face = platform::Utf8ToCp932(state.range(0) == 0 ? "ＭＳ ゴシック" : "ＭＳ 明朝");
   const int size = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     platform::RemoveAllApplicationFonts();
+    if (measuredAt > 0) platform::DeleteFont(platform::CreateFontCp932(face, measuredAt, 400, false, 128));
     state.ResumeTiming();
     const platform::FontHandle font = platform::CreateFontCp932(face, size, 400, false, 128);
     benchmark::DoNotOptimize(font);
@@ -153,6 +155,9 @@ void BM_Font_CreateAtNewSize(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_Font_CreateAtNewSize(benchmark::State& state) { CreateAtSize(state, 0); }
+void BM_Font_CreateAtFurtherSize(benchmark::State& state) { CreateAtSize(state, 12); }
 BENCHMARK(BM_Font_CreateAtNewSize)
     ->ArgNames({"mincho", "px"})
     ->Args({0, 16})
@@ -161,24 +166,6 @@ BENCHMARK(BM_Font_CreateAtNewSize)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-
-// A font of a face already measured at 12 px, at a size not measured yet:
-// what each further size a game shows text at costs.
-void BM_Font_CreateAtFurtherSize(benchmark::State& state) {
-  const std::string face = platform::Utf8ToCp932(state.range(0) == 0 ? "ＭＳ ゴシック" : "ＭＳ 明朝");
-  const int size = static_cast<int>(state.range(1));
-  for (auto _ : state) {
-    state.PauseTiming();
-    platform::RemoveAllApplicationFonts();
-    platform::DeleteFont(platform::CreateFontCp932(face, 12, 400, false, 128));
-    state.ResumeTiming();
-    const platform::FontHandle font = platform::CreateFontCp932(face, size, 400, false, 128);
-    benchmark::DoNotOptimize(font);
-    state.PauseTiming();
-    platform::DeleteFont(font);
-    state.ResumeTiming();
-  }
-}
 BENCHMARK(BM_Font_CreateAtFurtherSize)
     ->ArgNames({"mincho", "px"})
     ->Args({0, 16})

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,19 +90,9 @@ void BM_JpegScanlineRead(benchmark::State& state) {
   const std::string& file = JpegFile();
   std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 3);
   for (auto _ : state) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr error{};
-    d.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(file.data()), file.size());
-    jpeg_read_header(&d, TRUE);
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = &out[static_cast<size_t>(d.output_scanline) * kWidth * 3];
-      jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    fixtures::DecodeJpegRowsWithLibrary(file, [&out](int y, const uint8_t* row, size_t bytes) {
+      std::memcpy(&out[static_cast<size_t>(y) * kWidth * 3], row, bytes);
+    });
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -143,6 +143,16 @@ class PointerOnWindow {
   std::optional<Report> last_;
 };
 
+// Starts the X server and the game in `folder`, and gives its window the
+// keyboard: the window's id, empty when either did not start.
+std::string StartFocused(GameOnXvfb& x, const std::filesystem::path& folder) {
+  if (!x.StartServer()) return {};
+  x.StartGame(folder);
+  const std::string window = x.Window();
+  if (!window.empty()) x.Run("xdotool windowfocus --sync " + window);
+  return window;
+}
+
 std::string At(int x, int y) { return "pointer at " + std::to_string(x) + "," + std::to_string(y); }
 
 // Under a real X server the pointer is moved with xdotool (as by any program
@@ -162,11 +172,8 @@ TEST(MouseWindowTest, TheGamesMousePositionFollowsThePointerAndTheChoiceCursorTh
 
   {
     GameOnXvfb x;
-    ASSERT_TRUE(x.StartServer()) << "Xvfb did not start";
-    x.StartGame(game);
-    const std::string window = x.Window();
-    ASSERT_FALSE(window.empty()) << "no Game window";
-    x.Run("xdotool windowfocus --sync " + window);
+    const std::string window = StartFocused(x, game);
+    ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
     PointerOnWindow pointer(x, window, game / kReportFile);
 
     // The first size: one pixel of the window is one of the game's.
@@ -216,11 +223,8 @@ TEST(MouseWindowTest, TheGamesMousePositionFollowsThePointerAndTheChoiceCursorTh
   folder.Write("game/Game.ini", "WindowModeFlag=0\r\n");
   std::filesystem::remove(game / kReportFile);
   GameOnXvfb x;
-  ASSERT_TRUE(x.StartServer()) << "Xvfb did not start";
-  x.StartGame(game);
-  const std::string window = x.Window();
-  ASSERT_FALSE(window.empty()) << "no Game window";
-  x.Run("xdotool windowfocus --sync " + window);
+  const std::string window = StartFocused(x, game);
+  ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
   PointerOnWindow pointer(x, window, game / kReportFile);
   const int inFullScreen[][4] = {{200, 132, 100, 50}, {631, 471, 315, 219}, {100, 10, 50, -10}};
   for (const auto& p : inFullScreen) {
