@@ -158,21 +158,11 @@ void CreateAtSize(benchmark::State& state, int measuredAt) {
 
 void BM_Font_CreateAtNewSize(benchmark::State& state) { CreateAtSize(state, 0); }
 void BM_Font_CreateAtFurtherSize(benchmark::State& state) { CreateAtSize(state, 12); }
-BENCHMARK(BM_Font_CreateAtNewSize)
-    ->ArgNames({"mincho", "px"})
-    ->Args({0, 16})
-    ->Args({1, 16})
-    ->Args({0, 32})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_Font_CreateAtFurtherSize)
-    ->ArgNames({"mincho", "px"})
-    ->Args({0, 16})
-    ->Args({1, 16})
-    ->Args({0, 32})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+void FacesAndSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mincho", "px"})->Args({0, 16})->Args({1, 16})->Args({0, 32});
+  b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+BENCHMARK(BM_Font_CreateAtNewSize)->Apply(FacesAndSizes);
+BENCHMARK(BM_Font_CreateAtFurtherSize)->Apply(FacesAndSizes);
 
 }  // namespace
