@@ -96,10 +96,9 @@ bool HeldByAnEntry(int handle) {
 }
 
 bool IsSoundHeld(int handle) {
-  const SoundManager& m = gSoundManager;
-  for (const SoundFade& c : m.channels)
-    if (c.handle == handle || c.oldHandle == handle) return true;
-  return HeldByAnEntry(handle) || std::find(m.seHandles.begin(), m.seHandles.end(), handle) != m.seHandles.end();
+  const std::vector<int32_t>& queued = gSoundManager.seHandles;
+  return IsChannelHandle(handle) || IsFadingOut(handle) || HeldByAnEntry(handle) ||
+         std::find(queued.begin(), queued.end(), handle) != queued.end();
 }
 
 // By handle, not by an entry's name: a speech or a later registration may
