@@ -232,9 +232,8 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
   }
 }
 
-// A song starts from the synthesiser's fresh state: what a stopped song left
-// on its channels (expression at 0, a program, a bent pitch) does not carry
-// over into the next song.
+// A song starts with the controllers reset: what a stopped song left on its
+// channels (expression and volume at 0) does not silence the next song.
 TEST_F(MidiSynth, ASongStartsFromWhatTheSongBeforeLeftNothing) {
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
   // Expression and volume at 0 on channel 0, then a long silence.

@@ -287,6 +287,17 @@ bool LoadSynth() {
   return true;
 }
 
+// Every channel's controllers as the reset-all-controllers message leaves
+// them, with volume and pan, which that message keeps, at their defaults.
+void ResetControllers() {
+  constexpr int kVolume = 7, kPan = 10, kResetAllControllers = 121;
+  for (int channel = 0; channel < fluid_synth_count_midi_channels(gSynth.synth); ++channel) {
+    fluid_synth_cc(gSynth.synth, channel, kResetAllControllers, 0);
+    fluid_synth_cc(gSynth.synth, channel, kVolume, 100);
+    fluid_synth_cc(gSynth.synth, channel, kPan, 64);
+  }
+}
+
 }  // namespace
 
 void SetMidiLogSink(std::function<void(const std::string&)> sink) { gSynth.logSink = std::move(sink); }
@@ -362,14 +373,16 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
     if (!s->player || fluid_player_add_mem(s->player, s->data.data(), s->data.size()) != FLUID_OK) return false;
     fluid_player_set_playback_callback(s->player, HandOver, s);
   }
-  // A song starts from the synthesiser's fresh state, as a new song does on
-  // a reset device: what a stopped song left on the channels (controllers,
-  // programs, pitch bends) would otherwise change or silence it. Only when
-  // no other song sounds, which a reset would cut.
+  // A song starts with the controllers reset, as on a device given a reset:
+  // what a stopped song left there (expression or volume at 0, a bent pitch,
+  // a held pedal) would otherwise change or silence it. Only when no other
+  // song sounds, which it would change too. Not a whole reset of the
+  // synthesiser: that leaves it in a state where a song sounds other than
+  // at its first play, and costs twice the time to render.
   const bool othersPlaying = std::any_of(gSynth.songs.begin(), gSynth.songs.end(), [s](const auto& other) {
     return other && other.get() != s && other->player && fluid_player_get_status(other->player) == FLUID_PLAYER_PLAYING;
   });
-  if (!othersPlaying) fluid_synth_system_reset(gSynth.synth);
+  if (!othersPlaying) ResetControllers();
   s->budget = kEventBudgetBurst;
   s->handedInRender = 0;
   s->overrun = nullptr;
