@@ -13,7 +13,7 @@
 #include "presentation/GraphicCache.h"
 #include "presentation/TextResources.h"
 #include "shell/GameIni.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/SaveFileWriter.h"
 #include "support/Unprivileged.h"
 
@@ -379,21 +379,11 @@ TEST_P(SaveFileTest, ASlotThatIsNoRegularFileIsLeftAsItIs) {
   namespace fs = std::filesystem;
   fs::create_directories("Save");
   FillLiveState();
-  bool skipped = false;
-  for (const NonRegularFile kind : kNonRegularFiles) {
-    SCOPED_TRACE(NonRegularFileName(kind));
-    const std::vector<fs::path> made = MakeNonRegularFile(kind, fs::absolute(SlotFile(1)));
-    if (made.empty()) {
-      skipped = true;
-      continue;
-    }
-    const std::vector<EntryState> before = StatesOf(made);
+  const bool allMade = ForEachNonRegularFile(fs::absolute(SlotFile(1)), [](NonRegularFile, const auto& made) {
     EXPECT_FALSE(gSaveManager.WriteSaveFile(1, true, "Save\\SaveData"));
-    EXPECT_EQ(StatesOf(made), before);
     EXPECT_EQ(std::distance(fs::directory_iterator("Save"), {}), static_cast<long>(made.size()));
-    for (const fs::path& entry : made) fs::remove_all(entry);
-  }
-  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+  });
+  if (!allMade) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // A slot this process may not write in place fails the save as a slot that

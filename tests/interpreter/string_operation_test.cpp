@@ -16,7 +16,7 @@
 #include "presentation/TextCodes.h"
 #include "shell/GamePaths.h"
 #include "shell/NoticeBox.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptWorld.h"
 #include "support/StartedLibrary.h"
@@ -179,23 +179,13 @@ TEST_F(StringOperation, WritesGoOnlyIntoRegularFiles) {
   const std::array<std::string, 3> notice = {
       Cp932Text("【テキスト出力】 ファイルを出力できませんでした。"),
       Cp932Text("フォルダが存在しないか、アクセス制限されている可能性があります"), "out.txt"};
-  bool skipped = false;
-  for (const NonRegularFile kind : kNonRegularFiles) {
-    SCOPED_TRACE(NonRegularFileName(kind));
-    const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "out.txt");
-    if (made.empty()) {
-      skipped = true;
-      continue;
-    }
-    const std::vector<EntryState> before = StatesOf(made);
+  const bool allMade = ForEachNonRegularFile(folder.Path() / "out.txt", [&](NonRegularFile, const auto& made) {
     ClearRecordedNotices();
     write("out.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(made.size()));
     ASSERT_EQ(RecordedNotices().size(), 1u);
     EXPECT_EQ(RecordedNotices()[0], notice);
-    EXPECT_EQ(StatesOf(made), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(made.size()));
-    for (const fs::path& entry : made) fs::remove_all(entry);
-  }
+  });
   ClearRecordedNotices();
   folder.Write("real.txt", "old text, longer than the new");
   fs::create_symlink("real.txt", folder.Path() / "link.txt");
@@ -206,7 +196,7 @@ TEST_F(StringOperation, WritesGoOnlyIntoRegularFiles) {
   write("REAL.TXT");
   EXPECT_EQ(ScratchFolder::Read(folder.Path() / "real.txt"), "again");
   EXPECT_TRUE(RecordedNotices().empty());
-  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+  if (!allMade) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // The entry text of a handle as the media layer holds it.

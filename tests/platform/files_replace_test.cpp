@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/files/Files.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/ScratchFolder.h"
 #include "support/Unprivileged.h"
 
@@ -190,24 +190,14 @@ TEST(PlatformFilesReplace, LinksStayLinksAndTheFileKeepsItsMode) {
 TEST(PlatformFilesReplace, NothingButARegularFileIsWrittenOver) {
   namespace fs = std::filesystem;
   ScratchFolder folder(true);
-  bool skipped = false;
-  for (const NonRegularFile kind : kNonRegularFiles) {
-    SCOPED_TRACE(NonRegularFileName(kind));
-    const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "Game.ini");
-    if (made.empty()) {
-      skipped = true;
-      continue;
-    }
-    const std::vector<EntryState> before = StatesOf(made);
+  const bool allMade = ForEachNonRegularFile(folder.Path() / "Game.ini", [&](NonRegularFile kind, const auto& made) {
     EXPECT_EQ(platform::FindReplaceTarget("Game.ini").kind, kind == NonRegularFile::LinkLoop
                                                                 ? platform::ReplaceTarget::Kind::LinkLoop
                                                                 : platform::ReplaceTarget::Kind::NotRegular);
     EXPECT_EQ(platform::FileReplaceAtomic("Game.ini", "new", 3), platform::ReplaceResult::NotRegular);
-    EXPECT_EQ(StatesOf(made), before);
     EXPECT_EQ(EntryCount(folder.Path()), made.size());
-    for (const fs::path& entry : made) fs::remove_all(entry);
-  }
-  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+  });
+  if (!allMade) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // A player's file rewritten by a game run as root stays the player's, with

@@ -13,7 +13,7 @@
 #include "shell/GameIni.h"
 #include "shell/ShellServices.h"
 #include "shell/SoundManager.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/ScratchFolder.h"
 #include "support/Unprivileged.h"
 
@@ -153,23 +153,13 @@ TEST_F(GameIniTest, OnlyASmallRegularFileIsRead) {
 TEST_F(GameIniTest, AGameIniThatCannotBeReadIsLeftAsItIs) {
   namespace fs = std::filesystem;
   const fs::path ini = folder.Path() / "Game.ini";
-  bool skipped = false;
-  for (const NonRegularFile kind : kNonRegularFiles) {
-    SCOPED_TRACE(NonRegularFileName(kind));
-    const std::vector<fs::path> made = MakeNonRegularFile(kind, ini);
-    if (made.empty()) {
-      skipped = true;
-      continue;
-    }
-    const std::vector<EntryState> before = StatesOf(made);
+  const bool allMade = ForEachNonRegularFile(ini, [this](NonRegularFile, const auto& made) {
     GameIniValues values;
     EXPECT_EQ(ReadGameIni(values), -1);
     EXPECT_NE(values.unreadable, nullptr);
     EXPECT_FALSE(WriteGameIni(0, 1, 0));
-    EXPECT_EQ(StatesOf(made), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(made.size()));
-    for (const fs::path& entry : made) fs::remove_all(entry);
-  }
+  });
   {
     SCOPED_TRACE("past the bound");
     const std::string large = "FrameSkip=2\r\nMyOwnKey=kept\r\n" + std::string(64 * 1024, '#');
@@ -194,7 +184,7 @@ TEST_F(GameIniTest, AGameIniThatCannotBeReadIsLeftAsItIs) {
     EXPECT_EQ(ScratchFolder::Read(ini), "Start=7\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
   }
-  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+  if (!allMade) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 TEST_F(GameIniTest, WrittenFileHasTheTemplateWithCrLfAndReadsBack) {

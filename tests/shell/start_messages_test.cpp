@@ -11,7 +11,7 @@
 
 #include "support/Commands.h"
 #include "support/GameProcess.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/SampleGame.h"
 #include "support/ScratchFolder.h"
 
@@ -202,15 +202,7 @@ TEST_F(StartMessagesTest, FilesOfTheCommandLineThatCannotBeUsedEndTheStart) {
 // a file that cannot be written is, and stays exactly what it was.
 TEST_F(StartMessagesTest, AScreenshotFileThatIsNoRegularFileEndsTheStartAndStaysAsItWas) {
   const fs::path shot = scratch.Path() / "shot.png";
-  bool skipped = false;
-  for (const NonRegularFile kind : kNonRegularFiles) {
-    SCOPED_TRACE(NonRegularFileName(kind));
-    const std::vector<fs::path> made = MakeNonRegularFile(kind, shot);
-    if (made.empty()) {
-      skipped = true;
-      continue;
-    }
-    const std::vector<EntryState> before = StatesOf(made);
+  const bool allMade = ForEachNonRegularFile(shot, [&](NonRegularFile kind, const auto&) {
     GameProcess run({"--headless", "5", "--screenshot", "5:" + shot.string(), game.string()},
                     Environment({"SDL_VIDEODRIVER=dummy"}), errors);
     EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 1);
@@ -219,11 +211,9 @@ TEST_F(StartMessagesTest, AScreenshotFileThatIsNoRegularFileEndsTheStartAndStays
                                                        : "is not a regular file";
     EXPECT_EQ(Lines(ScratchFolder::Read(errors)),
               std::vector<std::string>{"Game: the screenshot file " + shot.string() + " " + why});
-    EXPECT_EQ(StatesOf(made), before);
     EXPECT_FALSE(fs::exists(game / "Game.ini"));
-    for (const fs::path& entry : made) fs::remove_all(entry);
-  }
-  if (skipped) GTEST_SKIP() << "device nodes need root; the other cases ran";
+  });
+  if (!allMade) GTEST_SKIP() << "device nodes need root; the other cases ran";
 }
 
 // A Game.ini that is there but cannot be read (no regular file, a loop of

@@ -8,7 +8,7 @@
 
 #include "media/image/GraphImage.h"
 #include "media/image/ImageWriters.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -41,18 +41,12 @@ TEST(ImageWriters, OnlyARegularFileIsReplaced) {
   };
   bool skipped = false;
   for (const Writer& writer : writers) {
-    for (const NonRegularFile kind : kNonRegularFiles) {
-      SCOPED_TRACE(std::string(writer.name) + " over " + NonRegularFileName(kind));
-      const std::vector<fs::path> made = MakeNonRegularFile(kind, folder.Path() / "shot.img");
-      if (made.empty()) {
-        skipped = true;
-        continue;
-      }
-      const std::vector<EntryState> before = StatesOf(made);
-      EXPECT_EQ(writer.write("shot.img", &image), -1);
-      EXPECT_EQ(StatesOf(made), before);
-      EXPECT_EQ(EntryCount(folder.Path()), made.size());
-      for (const fs::path& entry : made) fs::remove_all(entry);
+    {
+      SCOPED_TRACE(std::string(writer.name) + " over what is no regular file");
+      skipped |= !ForEachNonRegularFile(folder.Path() / "shot.img", [&](NonRegularFile, const auto& made) {
+        EXPECT_EQ(writer.write("shot.img", &image), -1);
+        EXPECT_EQ(EntryCount(folder.Path()), made.size());
+      });
     }
     SCOPED_TRACE(std::string(writer.name) + " through a link");
     const fs::path real = folder.Write("real.img", "old");
