@@ -69,6 +69,7 @@ void CurrentMap::ChangeMap(int newMapId) {
   const std::string fileName = gSystemDatabase.ReadDatabaseString(kMapType, mapId, kMapFileContent);
   if (!LoadMapFile(mapData, fileName)) {
     gGameSystem.runState = -1;
+    gGameSystem.mapLoadFailed = true;
     return;
   }
   tileset = tilesetList.CopyTileset(mapData.header.tilesetNumber);

@@ -15,6 +15,10 @@ struct GameSystem {
   void RecreateScreenBuffers();
 
   int runState = 1;  // 1 running, 0 back to the title, -1 quit
+  // Set with run state -1 when a map being entered could not be loaded (its
+  // file missing or damaged): the game ended on a failure, and the program
+  // ends with exit code 1 after the usual shutdown.
+  bool mapLoadFailed = false;
   // Two screen-sized graphs (captures of the screen); -1 none: the screen
   // captured for the transition, and the frozen picture shown in place of
   // the map.

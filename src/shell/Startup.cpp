@@ -330,7 +330,9 @@ int GameMain(const GameOptions& options) {
   if (started != 1) return started;
   const bool played = PlayGame(options, session);
   ShutDownGame(session);
-  return played ? 0 : 1;
+  // A game ended by a map it could not load shut down as any end does, but
+  // failed.
+  return played && !gGameSystem.mapLoadFailed ? 0 : 1;
 }
 
 int StartGame(const GameOptions& options, GameSession& session) {
@@ -440,6 +442,7 @@ int StartGame(const GameOptions& options, GameSession& session) {
   SetGraphRestoreCallback(RestoreGraphics);
   ResetFrameControls();
   gGameSystem.runState = 0;
+  gGameSystem.mapLoadFailed = false;
   return 1;
 }
 

@@ -55,8 +55,9 @@ struct GameSession {
 
 // The whole run: 0 after a normal end; 1 when the game folder, the replay
 // file or a screenshot's file named on the command line cannot be used, when
-// Game.dat cannot be read or a screenshot was not written; -1 when the media
-// layer fails to start (each failure says why on stderr).
+// Game.dat cannot be read, a screenshot was not written or the game ended
+// because a map it entered is missing or damaged; -1 when the media layer
+// fails to start (each failure says why on stderr).
 int GameMain(const GameOptions& options);
 
 // The three stages of GameMain. StartGame: 1 when the game is ready for the

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/GameText.h"
 #include "support/Commands.h"
 #include "support/DemoGame.h"
 #include "support/GameOnXvfb.h"
+#include "support/NonRegularFiles.h"
 #include "support/PngReader.h"
 #include "support/SanitizerBuild.h"
 #include "support/SaveFileWriter.h"
@@ -60,8 +62,10 @@ struct GameRun {
 };
 
 // Plays `game` with the replay for `frames` frames; a screenshot after the
-// last frame tells that the game went on to the end.
-GameRun Play(const ScratchFolder& scratch, const fs::path& game, const DemoInput& input, int frames) {
+// last frame tells that the game went on to the end. Without it a game that
+// ends early is no failure of the run's own.
+GameRun Play(const ScratchFolder& scratch, const fs::path& game, const DemoInput& input, int frames,
+             bool shootLastFrame = true) {
   const fs::path replay = scratch.Path() / "input.replay";
   const fs::path shot = scratch.Path() / "last.png";
   const fs::path errors = scratch.Path() / "stderr.txt";
@@ -72,9 +76,9 @@ GameRun Play(const ScratchFolder& scratch, const fs::path& game, const DemoInput
   const std::string output =
       // A lock folder of its own: a Game of a parallel test is no second copy.
       RunCommand("XDG_RUNTIME_DIR=" + scratch.Path().string() + " timeout -k 5 120 " + GameExecutable().string() +
-                 " --headless " + std::to_string(frames) + " --replay " + replay.string() + " --screenshot " +
-                 std::to_string(frames) + ":" + shot.string() + " " + game.string() + " >/dev/null 2>" +
-                 errors.string() + "; echo $?");
+                 " --headless " + std::to_string(frames) + " --replay " + replay.string() +
+                 (shootLastFrame ? " --screenshot " + std::to_string(frames) + ":" + shot.string() : "") + " " +
+                 game.string() + " >/dev/null 2>" + errors.string() + "; echo $?");
   GameRun run;
   run.exitCode = std::atoi(output.c_str());
   run.errors = ScratchFolder::Read(errors);
@@ -269,6 +273,67 @@ TEST(DamagedDemoTest, ASaveFromAnotherGameShowsTheSaveErrorAndTheGameGoesOn) {
         run.errors.find("[notice] セーブエラー | 異なるゲーム「Another Game」のセーブデータをロードしようとしました"),
         std::string::npos)
         << run.errors;
+  }
+}
+
+// A map that cannot be loaded ends the game with its notice, after the
+// usual shutdown (the start flag of Game.ini back to 0), and with exit code 1:
+// the town, where the game starts, damaged each way, and the cave missing
+// while a save loaded from the title names it.
+TEST(DamagedDemoTest, AMapThatCannotBeLoadedEndsTheGameWithExitCode1) {
+  if (!fs::exists(GameExecutable())) GTEST_SKIP() << "Game is not built";
+  // The notice's caption and first words, then the words about the file.
+  struct Notice {
+    const char* opening;
+    const char* file;
+  };
+  const Notice townMissing{"[読み込みエラー] マップファイル ", "MapData\\Town.mps がありません"};
+  const Notice townDamaged{"[マップ移動エラー] エラー：マップデータ ", "MapData\\Town.mps が破損しているか、"};
+  const Notice caveMissing{"[読み込みエラー] マップファイル ", "MapData\\Cave.mps がありません"};
+  struct Case {
+    const char* name;
+    const char* map;  // in Data/MapData
+    void (*damage)(const fs::path& file);
+    bool loadSaveNamingIt;  // from the title, a save in slot 1 on the map
+    Notice notice;
+  };
+  const auto remove = [](const fs::path& file) { fs::remove(file); };
+  const Case cases[] = {
+      {"missing", "Town.mps", remove, false, townMissing},
+      {"cut to 12 bytes", "Town.mps", [](const fs::path& file) { fs::resize_file(file, 12); }, false, townDamaged},
+      {"a folder", "Town.mps",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       false, townMissing},
+      {"a link to a FIFO", "Town.mps",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_FALSE(MakeNonRegularFile(NonRegularFile::LinkToFifo, file).empty());
+       },
+       false, townDamaged},
+      {"missing, named by a save", "Cave.mps", remove, true, caveMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.map) + " " + c.name);
+    ScratchFolder scratch;
+    const fs::path game = scratch.Path() / "game";
+    WriteDemoGame(game, DemoForm::Plain);
+    c.damage(game / "Data" / "MapData" / c.map);
+    if (c.loadSaveNamingIt) {
+      SaveFileSpec save;
+      save.title = Cp932Text("デモゲーム");
+      save.map.mapId = 1;  // the cave
+      WriteBytes(game / "Save" / "SaveData01.sav", WriteSaveFileImage(save));
+    }
+    const GameRun run = c.loadSaveNamingIt ? Play(scratch, game, kLoadOnTheTitle, 46 + kFramesAfterLoad, false)
+                                           : Play(scratch, game, TourToTheCave(), kFramesToTheCave, false);
+    ExpectCleanEnd(run, c.name);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find(c.notice.opening), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.notice.file), std::string::npos) << run.errors;
+    EXPECT_NE(ScratchFolder::Read(game / "Game.ini").find("Start=0\r\n"), std::string::npos);
   }
 }
 
