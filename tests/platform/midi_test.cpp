@@ -11,12 +11,15 @@
 #include "platform/midi/Midi.h"
 #include "platform/time/Time.h"
 #include "support/MidiFloods.h"
+#include "support/MidiReference.h"
+#include "support/MidiSongs.h"
 #include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
 
 namespace {
 
 using soundtest::Bytes;
+using soundtest::MidiTrack;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -43,6 +46,13 @@ class MidiSynth : public testing::Test {
     platform::ResetHeadlessAudio();
   }
   static int Peak(uint32_t ms) { return soundtest::CapturedPeak(ms); }
+  // The next `ms` of the mixer's output; what was mixed before is dropped,
+  // so that a song played next starts at the first frame.
+  static std::vector<int16_t> Listen(uint32_t ms) {
+    platform::AdvanceVirtualClock(ms);
+    return platform::TakeHeadlessAudio();
+  }
+  static void Drain() { platform::TakeHeadlessAudio(); }
   std::vector<std::string> lines_;
 };
 
@@ -192,16 +202,19 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
     track.insert(track.end(), kEnd.begin(), kEnd.end());
     busy.push_back(track);
   }
+  const char* const asksMore = "MIDI song stopped: its events ask more of the synthesiser than it can play";
   const struct {
     const char* name;
     Bytes file;
     int startTick;
-    bool stopped;
+    const char* stop;  // the log line; null when it plays on
   } cases[] = {
-      {"100,000 notes at one instant", soundtest::MidiNoteFlood(), 0, true},
-      {"4,000 notes a tick apart at 1 microsecond a beat", soundtest::MidiTempoFlood(), 0, true},
-      {"sixteen busy channels", soundtest::MidiFileOfTracks(busy), 0, false},
-      {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 28800, false},
+      {"100,000 notes at one instant", soundtest::MidiNoteFlood(), 0, asksMore},
+      {"4,000 notes a tick apart at 1 microsecond a beat", soundtest::MidiTempoFlood(), 0, asksMore},
+      {"100,000 controllers at one instant, the song ending there", soundtest::MidiControllerLoop(), 0,
+       "MIDI song stopped: its player kept starting it again"},
+      {"sixteen busy channels", soundtest::MidiFileOfTracks(busy), 0, nullptr},
+      {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 28800, nullptr},
   };
   const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
   for (const auto& c : cases) {
@@ -212,15 +225,17 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
     for (int play = 0; play < 2; ++play) {
       ASSERT_TRUE(platform::PlayMidiSongFrom(song, true, c.startTick));
       const int peak = Peak(100);
-      EXPECT_NE(platform::IsMidiSongPlaying(song), c.stopped);
-      if (!c.stopped) {
+      EXPECT_EQ(platform::IsMidiSongPlaying(song), c.stop == nullptr);
+      if (c.stop) {
+        EXPECT_EQ(peak, 0) << "the render that stopped it was heard";
+      } else {
         EXPECT_GT(std::min(peak, Peak(300)), 100);
       }
       platform::StopMidiSong(song);
     }
-    if (c.stopped) {
+    if (c.stop) {
       ASSERT_EQ(lines_.size(), 1u);
-      EXPECT_EQ(lines_[0], "MIDI song stopped: its events ask more of the synthesiser than it can play");
+      EXPECT_EQ(lines_[0], c.stop);
     } else {
       EXPECT_TRUE(lines_.empty()) << lines_[0];
     }
@@ -232,25 +247,145 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
   }
 }
 
-// A song starts with the controllers reset: what a stopped song left on its
-// channels (expression and volume at 0) does not silence the next song.
+// A song that plays alone starts from the synthesiser's start state: what
+// a song before it set (programs, banks, the drum set, tunings, the bend
+// range, controllers) is not heard, and it renders sample for sample as at
+// its first play on a fresh synthesiser, and again when it is played again.
 TEST_F(MidiSynth, ASongStartsFromWhatTheSongBeforeLeftNothing) {
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
-  // Expression and volume at 0 on channel 0, then a long silence.
-  const Bytes silencing = soundtest::MidiFileOfTracks({Join(
-      {{0x00, 0xB0, 0x0B, 0x00, 0x00, 0xB0, 0x07, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x87, 0x40, 0x80, 0x3C, 0x00}, kEnd})});
-  const Bytes note = soundtest::MidiFile({{60, 0, 960}});
-  const int first = platform::OpenMidiSong(silencing.data(), silencing.size());
-  const int second = platform::OpenMidiSong(note.data(), note.size());
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
-  ASSERT_TRUE(platform::PlayMidiSong(first, true));
-  EXPECT_EQ(Peak(100), 0);
-  platform::StopMidiSong(first);
-  ASSERT_TRUE(platform::PlayMidiSong(second, true));
-  EXPECT_GT(Peak(300), 100);
-  platform::CloseMidiSong(first);
-  platform::CloseMidiSong(second);
+  // Chords on the channels the songs below change, drums on channel 9, and
+  // a bend on channel 2 without a bend range of its own.
+  MidiTrack probe;
+  for (int channel : {0, 2, 3, 4, 5, 8})
+    for (int key : {60, 64, 67}) probe.Note(0, channel, key, 90);
+  probe.Note(0, 9, 38, 100).Note(0, 9, 42, 100).Event(240, {0xE2, 0x00, 0x60});
+  const Bytes probeSong = soundtest::MidiFileOfTracks({probe.Done()});
+  const auto changer = [](MidiTrack track) {
+    return soundtest::MidiFileOfTracks({track.Note(0, 0, 50, 80).Note(960, 0, 50, 0).Done()});
+  };
+  const struct {
+    const char* name;
+    Bytes song;
+  } before[] = {
+      {"programs", changer(MidiTrack().Program(0, 0, 40).Program(0, 3, 73))},
+      {"a bank", changer(MidiTrack().Cc(0, 8, 0, 8).Program(0, 8, 4))},
+      {"the drum set", changer(MidiTrack().Program(0, 9, 25).Cc(0, 9, 0, 127))},
+      {"the bend range", changer(MidiTrack().Cc(0, 2, 101, 0).Cc(0, 2, 100, 0).Cc(0, 2, 6, 12))},
+      {"fine and coarse tuning", changer(MidiTrack()
+                                             .Cc(0, 3, 101, 0)
+                                             .Cc(0, 3, 100, 1)
+                                             .Cc(0, 3, 6, 90)
+                                             .Cc(0, 4, 101, 0)
+                                             .Cc(0, 4, 100, 2)
+                                             .Cc(0, 4, 6, 70))},
+      {"a SoundFont parameter", changer(MidiTrack().Cc(0, 5, 99, 120).Cc(0, 5, 98, 8).Cc(0, 5, 6, 40))},
+      {"controllers", changer(MidiTrack()
+                                  .Cc(0, 0, 7, 0)
+                                  .Cc(0, 2, 11, 0)
+                                  .Cc(0, 3, 1, 127)
+                                  .Cc(0, 4, 10, 0)
+                                  .Cc(0, 5, 64, 127)
+                                  .Event(0, {0xE8, 0x00, 0x00}))},
+  };
+  const int song = platform::OpenMidiSong(probeSong.data(), probeSong.size());
+  ASSERT_GE(song, 0);
+  Drain();
+  ASSERT_TRUE(platform::PlayMidiSong(song, true));
+  const std::vector<int16_t> first = Listen(700);
+  ASSERT_GT(soundtest::PeakOf(first), 1000);
+  ASSERT_EQ(soundtest::SampleDifference(first, soundtest::MixedLikeThePlayer(soundtest::RenderWithLibraryPlayer(
+                                                   probeSong, 700 * 441 / 10, true))),
+            "");
+  for (const auto& b : before) {
+    SCOPED_TRACE(b.name);
+    const int other = platform::OpenMidiSong(b.song.data(), b.song.size());
+    ASSERT_TRUE(platform::PlayMidiSong(other, true));
+    Listen(200);
+    platform::StopMidiSong(other);
+    platform::CloseMidiSong(other);
+    ASSERT_TRUE(platform::PlayMidiSong(song, true));
+    EXPECT_EQ(soundtest::SampleDifference(Listen(700), first), "");
+  }
+  SCOPED_TRACE("played again");
+  ASSERT_TRUE(platform::PlayMidiSong(song, true));
+  EXPECT_EQ(soundtest::SampleDifference(Listen(700), first), "");
+  EXPECT_TRUE(lines_.empty()) << lines_[0];
+}
+
+// A start from the middle of a song hands the synthesiser the state the
+// events before it leave, and sounds as that state and the rest of the
+// song do: as the library's own player plays a song that sets that state
+// at once and holds the rest. Programs with their banks, the drum set,
+// bend ranges and bends, tunings, a SoundFont parameter, controllers and a
+// held pedal, a reset of all controllers, a General MIDI reset and a tempo
+// change, all before the start; a note held over it stays silent.
+TEST_F(MidiSynth, AStartFromAPositionSoundsAsTheStateTheSongLeftThere) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  constexpr int kStart = 1920;
+  // The state, in the order both songs set it.
+  const auto setUp = [](MidiTrack& t, uint32_t step) {
+    t.Cc(step, 0, 7, 20)  // gone with the reset below
+        .Event(step, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
+        .Program(step, 0, 48)
+        .Cc(step, 1, 0, 8)
+        .Program(step, 1, 4)
+        .Cc(step, 2, 101, 0)
+        .Cc(step, 2, 100, 0)
+        .Cc(step, 2, 6, 12)
+        .Event(step, {0xE2, 0x00, 0x30})
+        .Cc(step, 3, 101, 0)
+        .Cc(step, 3, 100, 1)
+        .Cc(step, 3, 38, 20)
+        .Cc(step, 3, 6, 80)
+        .Cc(step, 3, 100, 2)
+        .Cc(step, 3, 6, 60)
+        .Cc(step, 4, 99, 120)
+        .Cc(step, 4, 98, 8)
+        .Cc(step, 4, 6, 50)
+        .Cc(step, 5, 7, 70)
+        .Cc(step, 5, 10, 20)
+        .Cc(step, 5, 11, 90)
+        .Cc(step, 5, 64, 127)
+        .Cc(step, 6, 1, 100)
+        .Cc(step, 6, 7, 60)
+        .Cc(step, 6, 121, 0)
+        .Cc(step, 6, 11, 50)
+        .Program(step, 9, 25);
+  };
+  // Notes from one tick after the position the player seeks to (one before
+  // the start) on, and a bend.
+  const auto play = [](MidiTrack& t, uint32_t first) {
+    for (int channel : {0, 1, 2, 3, 4, 5, 6}) t.Note(channel == 0 ? first : 0, channel, 60 + channel, 90);
+    t.Note(0, 9, 36, 100).Note(0, 9, 42, 100).Event(230, {0xE2, 0x00, 0x50});
+    for (int channel : {0, 1, 2, 3, 4, 5, 6}) t.Note(channel == 0 ? 250 : 0, channel, 60 + channel, 0);
+  };
+  MidiTrack songTempo;
+  songTempo.Event(0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}).Event(kStart / 2, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80});
+  MidiTrack songState;
+  songState.Note(10, 7, 50, 90);  // held over the start
+  setUp(songState, 20);
+  MidiTrack songNotes;
+  play(songNotes, kStart + 10);
+  const Bytes song = soundtest::MidiFileOfTracks({songTempo.Done(), songState.Done(), songNotes.Done()});
+
+  MidiTrack refTempo;
+  refTempo.Event(0, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80});
+  MidiTrack refState;
+  setUp(refState, 0);
+  MidiTrack refNotes;
+  play(refNotes, 11);
+  const Bytes reference = soundtest::MidiFileOfTracks({refTempo.Done(), refState.Done(), refNotes.Done()});
+
+  const int id = platform::OpenMidiSong(song.data(), song.size());
+  ASSERT_GE(id, 0);
+  Drain();
+  ASSERT_TRUE(platform::PlayMidiSongFrom(id, false, kStart));
+  const std::vector<int16_t> heard = Listen(1200);
+  EXPECT_GT(soundtest::PeakOf(heard), 1000);
+  EXPECT_EQ(soundtest::SampleDifference(heard, soundtest::MixedLikeThePlayer(soundtest::RenderWithLibraryPlayer(
+                                                   reference, 1200 * 441 / 10, false))),
+            "");
+  EXPECT_TRUE(lines_.empty()) << lines_[0];
 }
 
 // A SoundFont gone by the time it loads: the synthesiser's complaints about

@@ -353,8 +353,9 @@ Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& progr
   return MidiFileOfTracks({track});
 }
 
-Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks) {
+Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks, int ticksPerBeat) {
   const auto count = static_cast<uint16_t>(tracks.size());
+  const auto division = static_cast<uint16_t>(ticksPerBeat & 0x7FFF);
   Bytes out = {'M',
                'T',
                'h',
@@ -367,8 +368,11 @@ Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks) {
                static_cast<uint8_t>(count > 1 ? 1 : 0),
                static_cast<uint8_t>(count >> 8),
                static_cast<uint8_t>(count),
-               0x01,
-               0xE0};
+               static_cast<uint8_t>(division >> 8),
+               static_cast<uint8_t>(division)};
+  size_t total = out.size();
+  for (const Bytes& track : tracks) total += 8 + track.size();
+  out.reserve(total);
   for (const Bytes& track : tracks) {
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     const auto size = static_cast<uint32_t>(track.size());
@@ -396,6 +400,23 @@ int PeakOf(const std::vector<int16_t>& samples) {
   int peak = 0;
   for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
   return peak;
+}
+
+std::string SampleDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected) {
+  const size_t common = std::min(heard.size(), expected.size());
+  size_t first = common;
+  size_t count = 0;
+  for (size_t i = 0; i < common; ++i)
+    if (heard[i] != expected[i]) {
+      first = std::min(first, i);
+      ++count;
+    }
+  if (count == 0 && heard.size() == expected.size()) return {};
+  std::string text = std::to_string(heard.size()) + " samples against " + std::to_string(expected.size());
+  if (count > 0)
+    text += "; " + std::to_string(count) + " differ, the first at frame " + std::to_string(first / 2) + " channel " +
+            std::to_string(first % 2) + ": " + std::to_string(heard[first]) + " for " + std::to_string(expected[first]);
+  return text;
 }
 
 int CapturedPeak(uint32_t ms) {

@@ -61,9 +61,9 @@ struct MidiNote {
 };
 Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& programs = {0});
 // A standard MIDI file holding these track bodies as they are, each in a
-// chunk of its length: format 0 for one track, 1 for more; 480 ticks per
-// quarter.
-Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks);
+// chunk of its length: format 0 for one track, 1 for more; `ticksPerBeat`
+// ticks per quarter (1 to 32767).
+Bytes MidiFileOfTracks(const std::vector<Bytes>& tracks, int ticksPerBeat = 480);
 // A piano note put out of step by a stray byte after a delta time: read on,
 // the track's data ends inside an event.
 Bytes MidiFileWithStrayByte();
@@ -74,6 +74,9 @@ bool StartCapturingHeadlessAudio();
 // The loudest sample of `samples`, and of what the headless mixer makes in
 // the next `ms` of virtual time.
 int PeakOf(const std::vector<int16_t>& samples);
+// Empty when the two are equal sample for sample, else where they first
+// differ (frame and channel), how many samples differ and their lengths.
+std::string SampleDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected);
 int CapturedPeak(uint32_t ms);
 
 }  // namespace soundtest
