@@ -46,20 +46,32 @@ soundtest::Bytes Band() {
   return soundtest::MidiFile(notes, band);
 }
 
-void RenderOneSecond(benchmark::State& state, const soundtest::Bytes& file) {
+// The headless mixer with the synthesiser, `file` opened in it; -1 (the
+// benchmark skipped) when either fails.
+int OpenOnHeadlessSynth(benchmark::State& state, const soundtest::Bytes& file) {
   platform::SetBackend(platform::Backend::Headless);
   platform::SetVirtualClock(1000);
   platform::ResetHeadlessAudio();
   if (!platform::StartAudio() || !platform::StartMidi()) {
     state.SkipWithError("no mixer or no General MIDI SoundFont");
-    return;
+    return -1;
   }
   platform::SetMidiLogSink([](const std::string&) {});
   const int song = platform::OpenMidiSong(file.data(), file.size());
-  if (song < 0) {
-    state.SkipWithError("song refused");
-    return;
-  }
+  if (song < 0) state.SkipWithError("song refused");
+  return song;
+}
+
+void CloseHeadlessSynth(int song) {
+  platform::CloseMidiSong(song);
+  platform::EndMidi();
+  platform::EndAudio();
+  platform::ResetHeadlessAudio();
+}
+
+void RenderOneSecond(benchmark::State& state, const soundtest::Bytes& file) {
+  const int song = OpenOnHeadlessSynth(state, file);
+  if (song < 0) return;
   for (auto _ : state) {
     platform::PlayMidiSong(song, true);
     for (int ms = 0; ms < 1000; ms += 16) {
@@ -68,10 +80,7 @@ void RenderOneSecond(benchmark::State& state, const soundtest::Bytes& file) {
     }
     platform::StopMidiSong(song);
   }
-  platform::CloseMidiSong(song);
-  platform::EndMidi();
-  platform::EndAudio();
-  platform::ResetHeadlessAudio();
+  CloseHeadlessSynth(song);
 }
 
 void BM_MidiBandOneSecond(benchmark::State& state) { RenderOneSecond(state, Band()); }
@@ -99,16 +108,9 @@ void BM_MidiControllerLoopOneSecond(benchmark::State& state) {
 BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MidiLateStart(benchmark::State& state) {
-  platform::SetBackend(platform::Backend::Headless);
-  platform::SetVirtualClock(1000);
-  platform::ResetHeadlessAudio();
-  if (!platform::StartAudio() || !platform::StartMidi()) {
-    state.SkipWithError("no mixer or no General MIDI SoundFont");
-    return;
-  }
-  platform::SetMidiLogSink([](const std::string&) {});
   const soundtest::Bytes file = soundtest::MidiHeldNotesWithExpression(300, 4);
-  const int song = platform::OpenMidiSong(file.data(), file.size());
+  const int song = OpenOnHeadlessSynth(state, file);
+  if (song < 0) return;
   const int tick = platform::MidiTickAtMs(file.data(), file.size(), 290000);
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -128,10 +130,7 @@ void BM_MidiLateStart(benchmark::State& state) {
   }
   state.counters["play_ms"] = play;
   state.counters["slowest_frame_ms"] = slowest;
-  platform::CloseMidiSong(song);
-  platform::EndMidi();
-  platform::EndAudio();
-  platform::ResetHeadlessAudio();
+  CloseHeadlessSynth(song);
 }
 BENCHMARK(BM_MidiLateStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,6 +9,7 @@
 
 #include "gamedata/Database.h"
 #include "gamedata/GameInfo.h"
+#include "gamedata/GameText.h"
 #include "gamedata/GlobalObjects.h"
 #include "gamedata/SaveManager.h"
 #include "gamedata/VariableStore.h"
@@ -586,6 +587,36 @@ TEST_F(RunningGameTest, NoticeOnScreenWaitsForTheConfirmKey) {
   ShowNumberNotice(1, -2, 3);
   EXPECT_EQ(gGameSystem.runState, -1);
   EXPECT_TRUE(RecordedNotices().empty());
+}
+
+// The sample game without the map it starts on: the first frame cannot
+// enter it, and the run is a failure, with a window or without one. The
+// shutdown is the usual one all the same.
+TEST_F(StartupTest, AStartMapThatCannotBeLoadedEndsTheRunWithExitCode1) {
+  const std::filesystem::path map = folder.Path() / "Data" / "MapData" / "Field.mps";
+  ASSERT_TRUE(std::filesystem::exists(map));
+  std::filesystem::remove(map);
+  options.frames = 5;
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "headless" : "with a window");
+    platform::ClearRecordedMessageBoxes();
+    std::filesystem::remove(folder.Path() / "Game.ini");
+    options.headless = headless;
+    EXPECT_EQ(GameMain(options), 1);
+    EXPECT_EQ(gGameSystem.runState, -1);
+    const std::vector<platform::RecordedMessageBox> boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, Cp932Text("読み込みエラー"));
+    GameIniValues values;
+    ASSERT_EQ(ReadGameIni(values), 1);
+    EXPECT_EQ(values.start, 0);
+  }
+  // The failure is the run's own: the next run with the map there ends well.
+  WriteSampleGame(folder.Path());
+  platform::ClearRecordedMessageBoxes();
+  options.headless = true;
+  EXPECT_EQ(GameMain(options), 0);
+  EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
 }
 
 }  // namespace

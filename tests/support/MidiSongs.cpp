@@ -42,16 +42,8 @@ class TrackWriter {
 
  private:
   void Delta(int64_t tick) {
-    auto delta = static_cast<uint32_t>(std::max<int64_t>(0, tick - last_));
+    AppendMidiVarLen(bytes_, static_cast<uint32_t>(std::max<int64_t>(0, tick - last_)));
     last_ = std::max(last_, tick);
-    uint8_t groups[5];
-    int n = 0;
-    do {
-      groups[n++] = static_cast<uint8_t>(delta & 0x7F);
-      delta >>= 7;
-    } while (delta);
-    while (n > 1) bytes_.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    bytes_.push_back(groups[0]);
   }
 
   Bytes bytes_;
@@ -271,11 +263,7 @@ std::vector<Part> Band(int channels) {
 }  // namespace
 
 MidiTrack& MidiTrack::Event(uint32_t delta, std::initializer_list<uint8_t> event) {
-  uint8_t groups[5];
-  int n = 0;
-  groups[n++] = delta & 0x7F;
-  while (delta >>= 7) groups[n++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
-  while (n) bytes_.push_back(groups[--n]);
+  AppendMidiVarLen(bytes_, delta);
   bytes_.insert(bytes_.end(), event);
   return *this;
 }

@@ -319,6 +319,17 @@ std::vector<int16_t> DecodeWithMpg123(const Bytes& file) {
   return out;
 }
 
+void AppendMidiVarLen(Bytes& out, uint32_t value) {
+  uint8_t groups[5];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value);
+  while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
+  out.push_back(groups[0]);
+}
+
 Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& programs) {
   struct Event {
     int tick;
@@ -334,18 +345,9 @@ Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& progr
   Bytes track;
   for (size_t channel = 0; channel < programs.size(); ++channel)
     track.insert(track.end(), {0x00, static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(programs[channel])});
-  auto putVarLen = [&](uint32_t v) {
-    uint8_t bytes[4];
-    int n = 0;
-    do {
-      bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-      v >>= 7;
-    } while (v);
-    for (int i = n - 1; i >= 0; --i) track.push_back(static_cast<uint8_t>(bytes[i] | (i ? 0x80 : 0)));
-  };
   int last = 0;
   for (const Event& e : events) {
-    putVarLen(static_cast<uint32_t>(e.tick - last));
+    AppendMidiVarLen(track, static_cast<uint32_t>(e.tick - last));
     last = e.tick;
     track.insert(track.end(), {e.status, e.key, e.velocity});
   }

@@ -60,6 +60,8 @@ struct MidiNote {
   int channel = 0;
 };
 Bytes MidiFile(const std::vector<MidiNote>& notes, const std::vector<int>& programs = {0});
+// Appends `value` as a MIDI variable-length quantity (delta times, lengths).
+void AppendMidiVarLen(Bytes& out, uint32_t value);
 // A standard MIDI file holding these track bodies as they are, each in a
 // chunk of its length: format 0 for one track, 1 for more; `ticksPerBeat`
 // ticks per quarter (1 to 32767).
