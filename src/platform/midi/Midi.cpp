@@ -300,16 +300,19 @@ void RenderBlocks(Engine& engine, float* left, float* right, int frames, const s
   }
 }
 
-// After a render: the players that overran go, each song's first stop
-// noted for the log. True when one went.
+// After a render: a player that overran goes, its song's first stop noted
+// for the log. True when it went.
+bool StopIfOverrun(Song& s) {
+  if (!s.overrun) return false;
+  DropPlayer(s);
+  NoteStop(s, s.overrun);
+  return true;
+}
+
 bool StopOverrunPlayers() {
   bool stopped = false;
-  for (auto& s : gSynth.songs) {
-    if (!s || !Heard(*s) || !s->overrun) continue;
-    DropPlayer(*s);
-    NoteStop(*s, s->overrun);
-    stopped = true;
-  }
+  for (auto& s : gSynth.songs)
+    if (s && Heard(*s)) stopped = StopIfOverrun(*s) || stopped;
   return stopped;
 }
 
@@ -562,19 +565,14 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
              fluid_player_get_status(other->player) == FLUID_PLAYER_PLAYING;
     });
   }
-  if (othersPlaying) {
-    // Beside another song the synthesiser stays as that one has it.
-    std::lock_guard lock(gSynth.lock);
-    if (s->player) DropPlayer(*s);
-    HandOverState(gSynth.engine->synth, state);
-    return StartPlayer(*s, *gSynth.engine, looping, startTick) != nullptr;
-  }
   // Alone, a song starts on a fresh synthesiser: nothing a song before it
   // set (programs, banks, tunings, controllers, the voices' own state) is
-  // heard, and a song sounds the same at every play.
-  std::unique_ptr<Engine> fresh = FreshEngine();
+  // heard, and a song sounds the same at every play. Beside another song
+  // the synthesiser stays as that one has it.
+  std::unique_ptr<Engine> fresh = othersPlaying ? nullptr : FreshEngine();
   if (!fresh) {
     std::lock_guard lock(gSynth.lock);
+    if (s->player) DropPlayer(*s);
     HandOverState(gSynth.engine->synth, state);
     return StartPlayer(*s, *gSynth.engine, looping, startTick) != nullptr;
   }
@@ -586,35 +584,26 @@ bool PlayMidiSongFrom(int song, bool looping, int startTick) {
     std::lock_guard lock(gSynth.lock);
     player = StartPlayer(*s, *fresh, looping, startTick);
   }
-  bool stopped = false;
+  // Its first block, where the player reads the whole file and seeks,
+  // renders here and not on the audio thread.
+  RenderWatch watch;
   if (player) {
-    // Its first block, where the player reads the whole file and seeks,
-    // renders here and not on the audio thread.
-    RenderWatch watch;
     watch.players.emplace_back(s, player);
     fresh->aheadLeft.assign(kBlockFrames, 0.0f);
     fresh->aheadRight.assign(kBlockFrames, 0.0f);
     tRenderWatch = &watch;
     RenderBlocks(*fresh, fresh->aheadLeft.data(), fresh->aheadRight.data(), kBlockFrames, [s] { StartBlock(*s); });
     tRenderWatch = nullptr;
-    std::lock_guard lock(gSynth.lock);
-    if (s->overrun) {
-      DropPlayer(*s);
-      NoteStop(*s, s->overrun);
-      stopped = true;
-    } else if (watch.tripped) {
-      stopped = StopCaughtPlayers(watch);
-    }
-    if (stopped) {
-      fresh->aheadLeft.clear();
-      fresh->aheadRight.clear();
-    }
   }
-  std::unique_ptr<Engine> old;
-  {
-    std::lock_guard lock(gSynth.lock);
-    old = std::exchange(gSynth.engine, std::move(fresh));
+  std::unique_ptr<Engine> old;  // goes after the lock
+  std::lock_guard lock(gSynth.lock);
+  bool stopped = player && StopIfOverrun(*s);
+  if (player && !stopped && watch.tripped) stopped = StopCaughtPlayers(watch);
+  if (stopped) {
+    fresh->aheadLeft.clear();
+    fresh->aheadRight.clear();
   }
+  old = std::exchange(gSynth.engine, std::move(fresh));
   return player != nullptr;
 }
 
