@@ -111,13 +111,12 @@ void BM_MidiLateStart(benchmark::State& state) {
   const soundtest::Bytes file = soundtest::MidiHeldNotesWithExpression(300, 4);
   const int song = OpenOnHeadlessSynth(state, file);
   if (song < 0) return;
-  const int tick = platform::MidiTickAtMs(file.data(), file.size(), 290000);
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   double play = 0, slowest = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    platform::PlayMidiSongFrom(song, true, tick);
+    platform::PlayMidiSongFrom(song, true, 290000);
     play = std::max(play, ms(Clock::now() - start));
     for (int frame = 0; frame < 313; ++frame) {
       platform::AdvanceVirtualClock(16);

@@ -27,22 +27,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::SetMidiLogSink([](const std::string&) {});
   gMidi = platform::StartMidi();
   if (gMidi) {
-    // The SoundFont (megabytes) loads with the first play: here, outside the
-    // time of every input. The song is one track with nothing but its end.
+    // The SoundFont (megabytes) loads from the first song opened, and the
+    // mix waits for it: here, outside the time of every input. The song is
+    // one track with nothing but its end.
     static const std::string kEmptySong("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0", 26);
     const int song = platform::OpenMidiSong(reinterpret_cast<const uint8_t*>(kEmptySong.data()), kEmptySong.size());
     if (!platform::PlayMidiSong(song, false)) std::abort();
+    platform::AdvanceVirtualClock(10);
+    platform::TakeHeadlessAudio();
+    if (!platform::IsMidiSoundFontLoaded()) std::abort();
     platform::CloseMidiSong(song);
   }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int tick = platform::MidiTickAtMs(data, size, 250);
   if (!gMidi) return 0;
   const int song = platform::OpenMidiSong(data, size);
   if (song < 0) return 0;
-  if (!platform::PlayMidiSongFrom(song, true, tick)) std::abort();
+  if (!platform::PlayMidiSongFrom(song, true, 250)) std::abort();
   for (int i = 0; i < 6; ++i) {
     platform::AdvanceVirtualClock(50);
     platform::TakeHeadlessAudio();  // the mixer renders up to the clock

@@ -56,9 +56,10 @@ class MidiSynth : public testing::Test {
   std::vector<std::string> lines_;
 };
 
-// What the synthesiser's player reads whole plays; what it would fail to read
-// (and, looping, retry without end) is refused at open with one log line.
-TEST_F(MidiSynth, SongsOpenOnlyWhenThePlayerReadsThemWhole) {
+// What the synthesiser library's player reads whole plays; what it would
+// not is refused with one log line: at open when the header is wrong, else
+// once the loader has read its tracks (then it never plays).
+TEST_F(MidiSynth, SongsPlayOnlyWhenThePlayerReadsThemWhole) {
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
   const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
   Bytes longerThanTheFile = soundtest::MidiFileOfTracks({Join({kNote, kEnd})});
@@ -79,68 +80,82 @@ TEST_F(MidiSynth, SongsOpenOnlyWhenThePlayerReadsThemWhole) {
   const std::vector<Bytes> many(128, Join({kNote, kEnd}));
   const Bytes pastItsTrackIntoTheNext =
       soundtest::MidiFileOfTracks({Join({kNote, {0x00, 0x90, 0x3C}}), Join({kNote, kEnd})});
+  enum Outcome { kPlays, kRefusedAtOpen, kRefusedWhenRead };
   const struct {
     const char* name;
     Bytes file;
-    bool opens;
+    Outcome outcome;
   } cases[] = {
-      {"a whole song", whole, true},
+      {"a whole song", whole, kPlays},
       {"running status",
        soundtest::MidiFileOfTracks({Join({{0x00, 0xC0, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x00, 0x40, 0x64, 0x87, 0x40, 0x80,
                                            0x3C, 0x00, 0x00, 0x40, 0x00},
                                           kEnd})}),
-       true},
+       kPlays},
       // The player keeps the status of a meta event for a data byte after it.
       {"running status after a meta event",
-       soundtest::MidiFileOfTracks({Join({{0x00, 0xFF, 0x01, 0x01, 'a', 0x00, 0x01, 0x01, 'b'}, kNote, kEnd})}), true},
-      {"no end-of-track event", soundtest::MidiFileOfTracks({kNote}), true},
-      {"bytes after the end-of-track event", soundtest::MidiFileOfTracks({Join({kNote, kEnd, {0x00, 0x90}})}), true},
-      {"a track length past the file's end", longerThanTheFile, true},
-      {"the last event past its track's length", lastEventPastItsLength, true},
-      {"two tracks", soundtest::MidiFileOfTracks({Join({kNote, kEnd}), Join({kNote, kEnd})}), true},
-      {"a stray byte after a delta time", soundtest::MidiFileWithStrayByte(), false},
-      {"cut inside its last event", Bytes(whole.begin(), whole.end() - 1), false},
-      {"cut in half", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)), false},
-      {"a data byte without a running status", soundtest::MidiFileOfTracks({Join({{0x00, 0x3C, 0x64}, kEnd})}), false},
-      {"an escape event", soundtest::MidiFileOfTracks({Join({{0x00, 0xF7, 0x01, 0x00}, kNote, kEnd})}), false},
-      {"a system common status", soundtest::MidiFileOfTracks({Join({{0x00, 0xF1, 0x00}, kNote, kEnd})}), false},
+       soundtest::MidiFileOfTracks({Join({{0x00, 0xFF, 0x01, 0x01, 'a', 0x00, 0x01, 0x01, 'b'}, kNote, kEnd})}),
+       kPlays},
+      {"no end-of-track event", soundtest::MidiFileOfTracks({kNote}), kPlays},
+      {"bytes after the end-of-track event", soundtest::MidiFileOfTracks({Join({kNote, kEnd, {0x00, 0x90}})}), kPlays},
+      {"a track length past the file's end", longerThanTheFile, kPlays},
+      {"the last event past its track's length", lastEventPastItsLength, kPlays},
+      {"two tracks", soundtest::MidiFileOfTracks({Join({kNote, kEnd}), Join({kNote, kEnd})}), kPlays},
+      {"a stray byte after a delta time", soundtest::MidiFileWithStrayByte(), kRefusedWhenRead},
+      {"cut inside its last event", Bytes(whole.begin(), whole.end() - 1), kRefusedWhenRead},
+      {"cut in half", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)), kRefusedWhenRead},
+      {"a data byte without a running status", soundtest::MidiFileOfTracks({Join({{0x00, 0x3C, 0x64}, kEnd})}),
+       kRefusedWhenRead},
+      {"an escape event", soundtest::MidiFileOfTracks({Join({{0x00, 0xF7, 0x01, 0x00}, kNote, kEnd})}),
+       kRefusedWhenRead},
+      {"a system common status", soundtest::MidiFileOfTracks({Join({{0x00, 0xF1, 0x00}, kNote, kEnd})}),
+       kRefusedWhenRead},
       {"a tempo of two bytes", soundtest::MidiFileOfTracks({Join({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNote, kEnd})}),
-       false},
+       kRefusedWhenRead},
       {"an end of track with a length", soundtest::MidiFileOfTracks({Join({kNote, {0x00, 0xFF, 0x2F, 0x01, 0x00}})}),
-       false},
+       kRefusedWhenRead},
       {"a delta time of five bytes",
-       soundtest::MidiFileOfTracks({Join({{0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x64}, kEnd})}), false},
-      {"SMPTE time", smpte, false},
-      {"a header of 8 bytes", longHeader, false},
-      {"format 3", format3, false},
-      {"no tracks", noTracks, false},
-      {"128 tracks", soundtest::MidiFileOfTracks(many), false},
-      {"fewer tracks than declared", moreTracksDeclared, false},
+       soundtest::MidiFileOfTracks({Join({{0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x64}, kEnd})}), kRefusedWhenRead},
+      {"SMPTE time", smpte, kRefusedAtOpen},
+      {"a header of 8 bytes", longHeader, kRefusedAtOpen},
+      {"format 3", format3, kRefusedAtOpen},
+      {"no tracks", noTracks, kRefusedAtOpen},
+      {"128 tracks", soundtest::MidiFileOfTracks(many), kRefusedAtOpen},
+      {"fewer tracks than declared", moreTracksDeclared, kRefusedWhenRead},
       {"another chunk before the track",
        Join({Bytes(whole.begin(), whole.begin() + 14),
              {'X', 'F', 'I', 'H', 0, 0, 0, 1, 0},
              Bytes(whole.begin() + 14, whole.end())}),
-       false},
-      {"an event past its track into the next one", pastItsTrackIntoTheNext, false},
-      {"not MIDI at all", Bytes(whole.begin() + 4, whole.end()), false},
+       kRefusedWhenRead},
+      {"an event past its track into the next one", pastItsTrackIntoTheNext, kRefusedWhenRead},
+      {"not MIDI at all", Bytes(whole.begin() + 4, whole.end()), kRefusedAtOpen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     lines_.clear();
     const int song = platform::OpenMidiSong(c.file.data(), c.file.size());
-    if (!c.opens) {
+    if (c.outcome == kRefusedAtOpen) {
       EXPECT_EQ(song, -1);
+    } else {
+      ASSERT_GE(song, 0);
+      // Asked for before its tracks are read, it is playing until they are.
+      ASSERT_TRUE(platform::PlayMidiSong(song, true));
+      EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+      const int peak = Peak(300);
+      EXPECT_EQ(platform::IsMidiSongPlaying(song), c.outcome == kPlays);
+      EXPECT_EQ(platform::PlayMidiSong(song, true), c.outcome == kPlays);
+      if (c.outcome == kPlays) {
+        EXPECT_GT(peak, 100);
+        EXPECT_TRUE(lines_.empty()) << lines_[0];
+      } else {
+        EXPECT_EQ(peak, 0);
+      }
+      platform::CloseMidiSong(song);
+    }
+    if (c.outcome != kPlays) {
       ASSERT_EQ(lines_.size(), 1u);
       EXPECT_EQ(lines_[0].rfind("MIDI data refused: ", 0), 0u) << lines_[0];
-      continue;
     }
-    ASSERT_GE(song, 0);
-    ASSERT_TRUE(platform::PlayMidiSong(song, true));
-    EXPECT_GT(Peak(300), 100);
-    EXPECT_TRUE(platform::IsMidiSongPlaying(song));
-    EXPECT_TRUE(lines_.empty()) << lines_[0];
-    platform::StopMidiSong(song);
-    platform::CloseMidiSong(song);
   }
 }
 
@@ -206,7 +221,7 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
   const struct {
     const char* name;
     Bytes file;
-    int startTick;
+    int64_t startMs;
     const char* stop;  // the log line; null when it plays on
   } cases[] = {
       {"100,000 notes at one instant", soundtest::MidiNoteFlood(), 0, asksMore},
@@ -214,7 +229,7 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
       {"100,000 controllers at one instant, the song ending there", soundtest::MidiControllerLoop(), 0,
        "MIDI song stopped: its player kept starting it again"},
       {"sixteen busy channels", soundtest::MidiFileOfTracks(busy), 0, nullptr},
-      {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 28800, nullptr},
+      {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 30000, nullptr},
   };
   const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
   for (const auto& c : cases) {
@@ -223,7 +238,7 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
     const int song = platform::OpenMidiSong(c.file.data(), c.file.size());
     ASSERT_GE(song, 0);
     for (int play = 0; play < 2; ++play) {
-      ASSERT_TRUE(platform::PlayMidiSongFrom(song, true, c.startTick));
+      ASSERT_TRUE(platform::PlayMidiSongFrom(song, true, c.startMs));
       const int peak = Peak(100);
       EXPECT_EQ(platform::IsMidiSongPlaying(song), c.stop == nullptr);
       if (c.stop) {
@@ -321,7 +336,7 @@ TEST_F(MidiSynth, ASongStartsFromWhatTheSongBeforeLeftNothing) {
 // change, all before the start; a note held over it stays silent.
 TEST_F(MidiSynth, AStartFromAPositionSoundsAsTheStateTheSongLeftThere) {
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
-  constexpr int kStart = 1920;
+  constexpr int kStart = 1920;  // 2 s: two beats at 0.6 s, two at 0.4 s
   // The state, in the order both songs set it.
   const auto setUp = [](MidiTrack& t, uint32_t step) {
     t.Cc(step, 0, 7, 20)  // gone with the reset below
@@ -379,7 +394,7 @@ TEST_F(MidiSynth, AStartFromAPositionSoundsAsTheStateTheSongLeftThere) {
   const int id = platform::OpenMidiSong(song.data(), song.size());
   ASSERT_GE(id, 0);
   Drain();
-  ASSERT_TRUE(platform::PlayMidiSongFrom(id, false, kStart));
+  ASSERT_TRUE(platform::PlayMidiSongFrom(id, false, 2000));
   const std::vector<int16_t> heard = Listen(1200);
   EXPECT_GT(soundtest::PeakOf(heard), 1000);
   EXPECT_EQ(soundtest::SampleDifference(heard, soundtest::MixedLikeThePlayer(soundtest::RenderWithLibraryPlayer(
@@ -388,8 +403,10 @@ TEST_F(MidiSynth, AStartFromAPositionSoundsAsTheStateTheSongLeftThere) {
   EXPECT_TRUE(lines_.empty()) << lines_[0];
 }
 
-// A SoundFont gone by the time it loads: the synthesiser's complaints about
-// it are one log line, and none of them reaches stderr.
+// A SoundFont gone by the time it loads (from the first song opened, off
+// the game's thread): a song asked for meanwhile never sounds, the next ask
+// is refused, and the synthesiser's complaints about it are one log line,
+// none of them on stderr.
 TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   const ScratchFolder folder;
   const std::filesystem::path soundFont = folder.Write("gone.sf2", std::string("RIFF\0\0\0\0sfbkLIST", 16));
@@ -397,12 +414,14 @@ TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   ASSERT_TRUE(platform::StartMidi());
   std::filesystem::remove(soundFont);
   const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
+  testing::internal::CaptureStderr();
   const int song = platform::OpenMidiSong(whole.data(), whole.size());
   ASSERT_GE(song, 0);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(platform::PlayMidiSong(song, true));
-  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  EXPECT_TRUE(platform::PlayMidiSong(song, true));
   EXPECT_EQ(Peak(100), 0);
+  EXPECT_FALSE(platform::IsMidiSongPlaying(song));
+  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_NE(lines_[0].find("gone.sf2 not loaded: "), std::string::npos) << lines_[0];

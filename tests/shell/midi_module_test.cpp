@@ -75,16 +75,18 @@ TEST_F(MidiModuleTest, MidiMusicIsHeardAtTheLevelOfWaveMusicWithoutClipping) {
   EXPECT_LT(Peak(1000), 32767);
 }
 
-// The SoundFont loads on the first play, not when the device is set.
-TEST_F(MidiModuleTest, TheSoundFontLoadsOnTheFirstPlay) {
+// The SoundFont loads as the first list is read, not when the device is set:
+// a game without MIDI music never loads it.
+TEST_F(MidiModuleTest, TheSoundFontLoadsWithTheFirstListRead) {
   if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";
+  EXPECT_EQ(Peak(100), 0);
+  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
   ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), 0);
   GGSMasterVolume(-1250);  // volume 50, set before the synthesiser exists
-  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   EXPECT_EQ(Peak(100), 0);
-  ASSERT_EQ(GGSPlay(1, 3, 0), 0);
   EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
+  ASSERT_EQ(GGSPlay(1, 3, 0), 0);
   const int half = Peak(300);
   ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 4), 0);
   GGSMasterVolume(0);
@@ -100,7 +102,8 @@ TEST_F(MidiModuleTest, TheSoundFontLoadsOnTheFirstPlay) {
 
 // Without a usable SoundFont the device reports failure and no list is read,
 // as when the load happened at start; one that only fails to load later
-// leaves its songs unable to play.
+// leaves its songs unable to play: a play asked for while it loads is
+// taken and plays nothing, the next is refused.
 TEST_F(MidiModuleTest, AMissingOrBrokenSoundFontPlaysNothing) {
   const ScratchFolder folder;
   const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
@@ -115,9 +118,10 @@ TEST_F(MidiModuleTest, AMissingOrBrokenSoundFontPlaysNothing) {
     platform::SetMidiSoundFont((folder.Path() / c.name).string());
     EXPECT_EQ(GGSSetDevice(-1, 0), c.device);
     EXPECT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), c.device);
-    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(GGSPlay(1, 3, 0), -1);
-    EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
+    EXPECT_EQ(GGSPlay(1, 3, 0), c.device);
     EXPECT_EQ(Peak(200), 0);
+    EXPECT_EQ(GGSPlay(1, 3, 0), -1);
+    EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
     GGSFree();
   }
   platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);

@@ -33,7 +33,11 @@ struct Voice {
 struct Mixer {
   std::recursive_mutex table;  // slots and renderers; held for a whole mix
   std::vector<std::unique_ptr<Voice>> voices;
-  std::vector<std::unique_ptr<AudioRenderer>> renderers;
+  struct Renderer {
+    AudioRenderer render;
+    std::function<void()> settle;
+  };
+  std::vector<std::unique_ptr<Renderer>> renderers;
   std::vector<int32_t> sum;
   bool started = false;
   PcmFormat output;
@@ -194,6 +198,9 @@ void CatchUp() {
   if (target <= m.mixedFrames) return;
   uint64_t left = target - m.mixedFrames;
   m.mixedFrames = target;
+  // Work a renderer does off the audio thread takes no virtual time.
+  for (auto& renderer : m.renderers)
+    if (renderer && renderer->settle) renderer->settle();
   if (!m.capture && left > kMixRate) {
     // Nobody listens: long stretches move the cursors without mixing, and
     // renderers hear the last second.
@@ -231,7 +238,7 @@ void MixAudio(int16_t* out, int frames) {
     MixVoice(*voice, sum, frames);
   }
   for (auto& renderer : m.renderers)
-    if (renderer) (*renderer)(sum, frames);
+    if (renderer) renderer->render(sum, frames);
   for (int i = 0; i < 2 * frames; ++i) {
     const int32_t s = (sum[i] + 128) >> 8;
     out[i] = static_cast<int16_t>(std::clamp(s, -32768, 32767));
@@ -443,15 +450,16 @@ int LiveAudioBufferCount() {
   return static_cast<int>(std::count_if(M().voices.begin(), M().voices.end(), [](auto& v) { return v != nullptr; }));
 }
 
-int AddAudioRenderer(AudioRenderer renderer) {
+int AddAudioRenderer(AudioRenderer renderer, std::function<void()> settle) {
   Entry entry;
   Mixer& m = M();
+  auto added = std::make_unique<Mixer::Renderer>(Mixer::Renderer{std::move(renderer), std::move(settle)});
   for (size_t i = 0; i < m.renderers.size(); ++i)
     if (!m.renderers[i]) {
-      m.renderers[i] = std::make_unique<AudioRenderer>(std::move(renderer));
+      m.renderers[i] = std::move(added);
       return static_cast<int>(i);
     }
-  m.renderers.push_back(std::make_unique<AudioRenderer>(std::move(renderer)));
+  m.renderers.push_back(std::move(added));
   return static_cast<int>(m.renderers.size() - 1);
 }
 

@@ -103,7 +103,12 @@ int LiveAudioBufferCount();
 // (the MIDI synthesiser). The renderer adds its 16-bit samples shifted left by
 // 8 into `mix` (frames x 2 values).
 using AudioRenderer = std::function<void(int32_t* mix, int frames)>;
-int AddAudioRenderer(AudioRenderer renderer);
+// `settle`, when given, runs on the headless backend before each mix: a
+// renderer that prepares its sound on a thread of its own finishes what it
+// was asked before, so that on the virtual clock that work takes no time and
+// a run sounds the same however fast the machine is. The audio thread's
+// own step (MixAudio) never waits for it.
+int AddAudioRenderer(AudioRenderer renderer, std::function<void()> settle = {});
 void RemoveAudioRenderer(int renderer);
 
 // Mixes `frames` output frames of every playing buffer and renderer and moves

@@ -3,10 +3,9 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,354 +14,257 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/midi/MidiFile.h"
-#include "platform/midi/MidiStartState.h"
+#include "platform/midi/MidiLoader.h"
 
 namespace platform {
 
 namespace {
 
-// The synthesiser renders in blocks of this many frames; its players hand
-// over their events once at the start of each block.
+using midi::Engine;
+using midi::Live;
+using midi::Mailbox;
+using midi::Play;
+using midi::SongFile;
+
+// The synthesiser renders in blocks of this many frames; a song's events
+// go to it once before each block.
 constexpr int kBlockFrames = 64;
-constexpr int kChannels = 16;
+constexpr int kSustain = 64;
+constexpr int kSostenuto = 66;
 
-// A synthesiser with its settings, and where its rendering stands.
-struct Engine {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
-  int phase = 0;  // frames of the current block already rendered
-  // Voices sounding on each channel at the start of the block, with the
-  // notes struck since: what a controller or a bend on the channel reaches.
-  // Counted at the block's first event that needs them.
-  std::array<int, kChannels> voices{};
-  bool voicesCounted = false;
-  // Frames rendered ahead when a song started on this synthesiser, before
-  // it was heard; the next render gives them first.
-  std::vector<float> aheadLeft, aheadRight;
-  Engine() = default;
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-  ~Engine() {
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
-  }
+// The audio thread's, under `lock` (held for a whole render).
+struct Heard {
+  std::mutex lock;
+  std::unique_ptr<Live> live;
+  std::vector<float> left, right;
+  float volume = 1.0f;  // the level the last render ended at
 };
 
+// A song the game opened: its file and its latest play.
 struct Song {
-  std::vector<uint8_t> data;
-  Engine* engine = nullptr;          // the synthesiser its player plays on
-  fluid_player_t* player = nullptr;  // made at each play
-  bool looping = false;
-  bool watched = false;   // playing when a render's watch tripped
-  bool reported = false;  // its one log line is written
-  int64_t events = 0;     // in one pass of the song
-  // The guard against songs that ask more than the synthesiser can play
-  // (see HandOver), counted per block of the song's own time.
-  double budget = 0;
-  int64_t handedInBlock = 0;
-  int noteOnsInBlock = 0;
-  int64_t blocks = 0;             // started since the play
-  bool seeking = false;           // the player's seek: what it hands over is dropped
-  const char* overrun = nullptr;  // why its player goes after this render
-  Song() = default;
-  Song(const Song&) = delete;
-  Song& operator=(const Song&) = delete;
-  ~Song() {
-    if (player) {
-      fluid_player_stop(player);
-      delete_fluid_player(player);
-    }
-  }
+  std::shared_ptr<SongFile> file;
+  std::shared_ptr<Play> play;
 };
-
-// The players a render's watch may stop, with their songs.
-using WatchedPlayers = std::vector<std::pair<Song*, fluid_player_t*>>;
 
 struct Synth {
-  std::mutex lock;  // the synthesiser and its players against the audio thread
-  // Started: the mixer runs and the SoundFont looks usable. The synthesiser
-  // and the SoundFont (megabytes) load on the first play, not at start.
+  // The game's thread's.
   bool started = false;
-  bool loadFailed = false;
+  bool soundFontAsked = false;
   std::string soundFont = kGeneralMidiSoundFont;
-  std::unique_ptr<Engine> engine;
   int renderer = -1;
-  std::vector<std::unique_ptr<Song>> songs;
-  std::vector<float> left, right;
-  WatchedPlayers watched;  // kept from render to render
-  double tempo = 1.0;
-  float volume = 1.0f;                              // the level asked for
-  float heardVolume = 1.0f;                         // the level the last render ended at
-  std::vector<std::string> unreported;              // lines the audio thread left for the log
-  std::function<void(const std::string&)> logSink;  // main thread only
+  std::vector<Song> songs;
+  std::function<void(const std::string&)> logSink;
+  std::unique_ptr<midi::Loader> loader;
+  // Read by every thread.
+  std::atomic<int> soundFontState{Mailbox::kNotAsked};  // set by the audio thread
+  std::atomic<double> tempo{1.0};
+  std::atomic<float> volume{1.0f};
+  Mailbox mailbox;  // also holds the lines for the log, under its lock
+  std::vector<std::string> unreported;
+  Heard heard;
 };
 
 Synth gSynth;
 
-// A change of volume glides over this many frames, as a change of the
-// synthesiser's own gain would, so that a step does not click.
+// A change of volume glides over this many frames, so that a step does not
+// click.
 constexpr int kVolumeGlideFrames = 64;
 
-// A player that fails to read its song, or whose song ends where it starts,
-// starts it again at once, inside the same block and without end. Such a
-// render is spotted by the synthesiser's own messages: any error, or a flood
-// of them (each start of a song writes a few); no sane song writes this many
-// in one render.
-constexpr int kMessageFlood = 1000;
-
-struct RenderWatch {
-  WatchedPlayers players;
-  int messages = 0;
-  std::string firstError;
-  bool tripped = false;
-
-  // Runs inside the render. A player with no loops left stops at its next
-  // start, which ends the block.
-  void Note(int level, const char* message) {
-    ++messages;
-    const bool error = level <= FLUID_ERR;
-    if (error && firstError.empty()) firstError = message;
-    if (tripped || !(error || messages > kMessageFlood)) return;
-    tripped = true;
-    for (auto& [song, player] : players)
-      if (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
-        song->watched = true;
-        fluid_player_set_loop(player, 0);
-      }
+// Main thread: the lines the other threads left for the log.
+void ReportUnreported() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(gSynth.mailbox.lock);
+    lines.swap(gSynth.unreported);
   }
-};
-
-// Where this thread's synthesiser messages go: the watch of the render it
-// runs, or the first error of an operation on the main thread.
-thread_local RenderWatch* tRenderWatch = nullptr;
-thread_local std::string* tFirstError = nullptr;
-
-// The synthesiser's messages never reach stderr; the one that explains a
-// failure reaches the log through the operation that failed.
-void OnSynthMessage(int level, const char* message, void*) {
-  if (!message) message = "";
-  if (tRenderWatch) {
-    tRenderWatch->Note(level, message);
-  } else if (tFirstError && level <= FLUID_ERR && tFirstError->empty()) {
-    *tFirstError = message;
-  }
+  if (gSynth.logSink)
+    for (const std::string& line : lines) gSynth.logSink(line);
 }
 
-void TakeOverSynthMessages() {
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, OnSynthMessage, nullptr);
-}
-
-// Main thread, without the lock.
 void Report(const std::string& line) {
   if (gSynth.logSink) gSynth.logSink(line);
 }
 
-void ReportUnreported() {
-  std::vector<std::string> lines;
+// Audio thread: a song's synthesiser goes, and with it every sound it makes;
+// the loader frees it.
+void Retire(std::unique_ptr<Live> live) {
+  if (live && gSynth.loader) gSynth.loader->Dispose(std::move(live));
+}
+
+// Audio thread, at the start of a render: what the loader has finished.
+void TakeMailbox() {
+  std::vector<std::unique_ptr<Live>> ready;
   {
-    std::lock_guard lock(gSynth.lock);
-    lines.swap(gSynth.unreported);
+    std::lock_guard lock(gSynth.mailbox.lock);
+    Mailbox& m = gSynth.mailbox;
+    if (m.soundFont) gSynth.soundFontState.store(*std::exchange(m.soundFont, std::nullopt));
+    for (auto& [file, good] : m.checked) file->check.store(good ? SongFile::kGood : SongFile::kRefused);
+    m.checked.clear();
+    for (auto& play : m.failed) play->Advance(Play::kWaiting, Play::kEnded);
+    m.failed.clear();
+    for (std::string& line : m.lines) gSynth.unreported.push_back(std::move(line));
+    m.lines.clear();
+    ready.swap(m.ready);
   }
-  for (const std::string& line : lines) Report(line);
-}
-
-// With the lock held, or on a synthesiser not yet heard. The player goes
-// with the stop: a stopped one still silences every channel on its next
-// tick, cutting the notes of the song played next.
-void DropPlayer(Song& s) {
-  fluid_player_stop(s.player);
-  delete_fluid_player(s.player);
-  s.player = nullptr;
-  fluid_synth_all_sounds_off(s.engine->synth, -1);
-  s.engine = nullptr;
-}
-
-// A song the audio thread renders: a song starting on a synthesiser not yet
-// heard is the main thread's until that one is.
-bool Heard(const Song& s) { return s.player && s.engine == gSynth.engine.get(); }
-
-// Notes the first stop of a song for the log.
-void NoteStop(Song& s, const std::string& why) {
-  if (s.reported) return;
-  s.reported = true;
-  gSynth.unreported.push_back("MIDI song stopped: " + why);
-}
-
-// After a render whose watch tripped: the players it caught have stopped and
-// go, each song's first failure noted for the log; the others loop again.
-// True when a player went.
-bool StopCaughtPlayers(const RenderWatch& watch) {
-  bool stopped = false;
-  for (auto& [song, player] : watch.players) {
-    if (!song->watched) continue;
-    song->watched = false;
-    if (song->player != player) continue;
-    if (fluid_player_get_status(player) != FLUID_PLAYER_DONE) {
-      if (song->looping) fluid_player_set_loop(player, -1);
+  for (auto& live : ready) {
+    // Stopped, or replaced by a later play, while it was made ready.
+    if (!live->play->Advance(Play::kWaiting, Play::kPlaying)) {
+      Retire(std::move(live));
       continue;
     }
-    DropPlayer(*song);
-    NoteStop(*song, watch.firstError.empty() ? std::string("its player kept starting it again") : watch.firstError);
-    stopped = true;
-  }
-  return stopped;
-}
-
-// What a player's events may ask of the synthesiser, in units of about one
-// voice reached (a tenth of a microsecond): a controller, a bend or a
-// pressure costs two and one more for every voice sounding on its channel,
-// a note-on the start of a voice, anything else two. A song starts with the
-// burst and earns the rate with every block of its own time, up to the
-// burst again; past it the song is stopped. Dense real songs stay far below:
-// a band of sixteen channels holding chords (some fifteen voices each) and
-// bending every one of them at every tick of 960 a beat at 300 bpm uses
-// about 1.3 million units a second, and renders several times faster than
-// real time. What the synthesiser does with the notes of one block is
-// bounded apart: a song striking far more than it has voices at one instant
-// costs it seconds. Both counts follow the song's events and the voices
-// they make, not the machine's speed nor the size of the renders.
-constexpr double kBudgetBurst = 1000000;
-constexpr double kBudgetPerSecond = 4000000;
-constexpr double kBudgetPerBlock = kBudgetPerSecond * kBlockFrames / kMixRate;
-constexpr int kNoteOnUnits = 40;
-constexpr int kNoteOnsPerBlock = 1024;  // four times the synthesiser's voices
-
-// A song that ends where it starts is started again at once, and each start
-// reads the whole file again: a block that hands over more than one pass of
-// a song's events has caught such a player (a looping song's end and start
-// in one block hand over at most one pass between them).
-int64_t PassesLimit(const Song& s) { return s.events + 16; }
-
-const char* const kAsksMore = "its events ask more of the synthesiser than it can play";
-const char* const kStartsAgain = "its player kept starting it again";
-
-// The voices each channel has at the start of the block.
-void CountVoices(Engine& engine) {
-  std::array<fluid_voice_t*, 512> playing{};
-  fluid_synth_get_voicelist(engine.synth, playing.data(), static_cast<int>(playing.size()), -1);
-  engine.voices.fill(0);
-  engine.voicesCounted = true;
-  for (fluid_voice_t* voice : playing) {
-    if (!voice) break;
-    ++engine.voices[static_cast<size_t>(fluid_voice_get_channel(voice) & (kChannels - 1))];
+    Retire(std::exchange(gSynth.heard.live, std::move(live)));
   }
 }
 
-// Past a limit the player hands over nothing more, starts its song no more,
-// and goes after the render. While it seeks it hands over what comes before
-// the start, which the state handed over at the play replaces.
-int HandOver(void* data, fluid_midi_event_t* event) {
-  Song& s = *static_cast<Song*>(data);
-  if (s.overrun || s.seeking) return FLUID_OK;
-  const int type = fluid_midi_event_get_type(event);
-  const int channel = fluid_midi_event_get_channel(event) & (kChannels - 1);
-  if (!s.engine->voicesCounted) CountVoices(*s.engine);
-  std::array<int, kChannels>& voices = s.engine->voices;
-  double units = 2;
-  if (type == 0x90 && fluid_midi_event_get_velocity(event) > 0) {
-    units = kNoteOnUnits;
-    ++voices[static_cast<size_t>(channel)];
-    if (++s.noteOnsInBlock > kNoteOnsPerBlock) s.overrun = kAsksMore;
-  } else if (type == 0xA0 || type == 0xB0 || type == 0xD0 || type == 0xE0) {
-    units += voices[static_cast<size_t>(channel)];
+// A song's first stop goes to the log; it may be played again and again.
+void NoteStop(SongFile& file, const char* why) {
+  if (std::exchange(file.stopTold, true)) return;
+  std::lock_guard lock(gSynth.mailbox.lock);
+  gSynth.unreported.push_back(std::string("MIDI song stopped: ") + why);
+}
+
+// Sends one event of the song to its synthesiser.
+void Send(const Live& live, const MidiSequence::Event& event) {
+  fluid_synth_t* synth = live.engine->synth;
+  const uint32_t status = event.word & 0xFF;
+  const int channel = static_cast<int>(status & 0x0F);
+  const int data1 = static_cast<int>(event.word >> 8 & 0xFF);
+  const int data2 = static_cast<int>(event.word >> 16 & 0xFF);
+  switch (status >> 4) {
+    case 0x8: fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x9: fluid_synth_noteon(synth, channel, data1, data2); break;
+    case 0xA: fluid_synth_key_pressure(synth, channel, data1, data2); break;
+    case 0xB: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xD: fluid_synth_channel_pressure(synth, channel, data1); break;
+    case 0xE: fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7); break;
+    default:
+      if (status == 0xF0) {
+        const MidiSequence::Sysex& sysex = live.sequence->sysex[event.word >> 8];
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(live.file->bytes.data() + sysex.offset),
+                          static_cast<int>(sysex.length), nullptr, nullptr, nullptr, 0);
+      }
+      break;
   }
-  s.budget -= units;
-  if (!s.overrun && s.budget < 0) s.overrun = kAsksMore;
-  if (!s.overrun && ++s.handedInBlock > PassesLimit(s)) s.overrun = kStartsAgain;
-  if (!s.overrun) return fluid_synth_handle_midi_event(s.engine->synth, event);
-  fluid_player_set_loop(s.player, 0);
-  return FLUID_OK;
 }
 
-// At the start of a block of a song's own time.
-void StartBlock(Song& s) {
-  s.handedInBlock = 0;
-  s.noteOnsInBlock = 0;
-  s.budget = std::min(s.budget + kBudgetPerBlock, kBudgetBurst);
-  // Its player seeks in the first block.
-  if (s.blocks++ >= 1) s.seeking = false;
+// The song's time at the start of block `block`, in whole milliseconds, as
+// the library's player counts it from the synthesiser's samples.
+uint32_t MsecOfBlock(uint64_t block) {
+  return static_cast<uint32_t>(
+      static_cast<long>(1000.0 * static_cast<double>(block * kBlockFrames) / static_cast<double>(kMixRate)));
 }
 
-// Renders `frames` into left and right a block at a time, whatever the size
-// of the render: the synthesiser then sounds the same for every size, and
-// the guard counts by blocks. `blockStart` runs as each block begins.
-void RenderBlocks(Engine& engine, float* left, float* right, int frames, const std::function<void()>& blockStart) {
+// The song's turn as its synthesiser begins a block, at the time of that
+// block: what it sends is heard from the next one. Why it stops, or null.
+const char* Turn(Live& live, uint32_t msec) {
+  Engine& engine = *live.engine;
+  live.guard.StartBlock();
+  const double tempo = gSynth.tempo.load();
+  if (tempo != live.tempo) {
+    live.tempo = tempo;
+    live.sequencer->SetTempo(tempo);
+  }
+  if (live.sequencer->Seeking())
+    for (int channel = 0; channel < 16; ++channel) fluid_synth_all_notes_off(engine.synth, channel);
+  const auto turn = live.sequencer->Step(
+      msec,
+      [&](const MidiSequence::Event& event) {
+        if (!live.guard.Charge(engine.synth, event.word)) return false;
+        Send(live, event);
+        return true;
+      },
+      [&](bool again) {
+        // The library's player lets go of the pedals as a song ends, and
+        // resets the synthesiser before it starts the song again.
+        for (int channel = 0; channel < 16; ++channel) {
+          fluid_synth_cc(engine.synth, channel, kSustain, 0);
+          fluid_synth_cc(engine.synth, channel, kSostenuto, 0);
+        }
+        if (!again) return true;
+        if (!live.guard.ChargeRestart()) return false;
+        fluid_synth_system_reset(engine.synth);
+        return true;
+      });
+  switch (turn) {
+    case MidiSequencer::Turn::kPlaying: return nullptr;
+    case MidiSequencer::Turn::kEnded:
+      live.over = true;
+      live.play->Advance(Play::kPlaying, Play::kEnded);
+      return nullptr;
+    case MidiSequencer::Turn::kStopped: return live.guard.Overrun();
+    case MidiSequencer::Turn::kStartsAgainAtOnce: return "its player kept starting it again";
+  }
+  return nullptr;
+}
+
+// Called by the synthesiser's clock inside the render, as the library's
+// player is: the same voices are free or taken when the song's notes come.
+void OnTurn(unsigned int, fluid_event_t* event, fluid_sequencer_t* clock, void* data) {
+  // The clock also calls as it goes, with the song's synthesiser going.
+  if (fluid_event_get_type(event) != FLUID_SEQ_TIMER) return;
+  Live& live = *static_cast<Live*>(data);
+  if (live.over || live.stop) return;
+  live.stop = Turn(live, MsecOfBlock(live.engine->blocks - 1));
+  // The next turn comes with the next block: the clock moves by at least a
+  // millisecond a block.
+  if (!live.stop && !live.over) fluid_sequencer_send_at(clock, event, fluid_sequencer_get_tick(clock) + 1, 1);
+}
+
+// Renders `frames` a block at a time, whatever the size of the render: the
+// song then sounds the same for every size, and the guard counts by
+// blocks. Why the song was stopped, or null.
+const char* RenderBlocks(Live& live, float* left, float* right, int frames) {
+  Engine& engine = *live.engine;
   int at = 0;
   while (at < frames) {
-    if (engine.phase == 0) {
-      engine.voicesCounted = false;
-      blockStart();
-    }
+    // A write at a block's start renders a new block, the song's turn first.
+    if (engine.phase == 0) ++engine.blocks;
     const int n = std::min(kBlockFrames - engine.phase, frames - at);
     fluid_synth_write_float(engine.synth, n, left + at, 0, 1, right + at, 0, 1);
+    if (live.stop) return live.stop;
     engine.phase = (engine.phase + n) % kBlockFrames;
     at += n;
   }
-}
-
-// After a render: a player that overran goes, its song's first stop noted
-// for the log. True when it went.
-bool StopIfOverrun(Song& s) {
-  if (!s.overrun) return false;
-  DropPlayer(s);
-  NoteStop(s, s.overrun);
-  return true;
-}
-
-bool StopOverrunPlayers() {
-  bool stopped = false;
-  for (auto& s : gSynth.songs)
-    if (s && Heard(*s)) stopped = StopIfOverrun(*s) || stopped;
-  return stopped;
+  return nullptr;
 }
 
 void Render(int32_t* mix, int frames) {
-  std::lock_guard lock(gSynth.lock);
-  if (!gSynth.engine) return;
-  Engine& engine = *gSynth.engine;
-  if (static_cast<int>(gSynth.left.size()) < frames) {
-    gSynth.left.resize(frames);
-    gSynth.right.resize(frames);
+  Heard& heard = gSynth.heard;
+  std::lock_guard lock(heard.lock);
+  TakeMailbox();
+  if (heard.live && heard.live->play->state.load() == Play::kStopped) Retire(std::move(heard.live));
+  const float from = heard.volume;
+  const float to = gSynth.volume.load();
+  heard.volume = to;
+  if (!heard.live) return;
+  if (static_cast<int>(heard.left.size()) < frames) {
+    heard.left.resize(frames);
+    heard.right.resize(frames);
   }
-  const int ahead = std::min(frames, static_cast<int>(engine.aheadLeft.size()));
-  std::copy_n(engine.aheadLeft.begin(), ahead, gSynth.left.begin());
-  std::copy_n(engine.aheadRight.begin(), ahead, gSynth.right.begin());
-  engine.aheadLeft.erase(engine.aheadLeft.begin(), engine.aheadLeft.begin() + ahead);
-  engine.aheadRight.erase(engine.aheadRight.begin(), engine.aheadRight.begin() + ahead);
-  RenderWatch watch;
-  watch.players.swap(gSynth.watched);
-  watch.players.clear();
-  for (auto& s : gSynth.songs)
-    if (s && Heard(*s)) watch.players.emplace_back(s.get(), s->player);
-  tRenderWatch = &watch;
   // Floats, not the 16-bit output: that one adds dither noise to silence.
-  RenderBlocks(engine, gSynth.left.data() + ahead, gSynth.right.data() + ahead, frames - ahead, [] {
-    for (auto& s : gSynth.songs)
-      if (s && Heard(*s)) StartBlock(*s);
-  });
-  tRenderWatch = nullptr;
-  bool stopped = StopOverrunPlayers();
-  if (watch.tripped) stopped = StopCaughtPlayers(watch) || stopped;
-  gSynth.watched.swap(watch.players);
-  const float from = gSynth.heardVolume;
-  const float to = gSynth.volume;
-  gSynth.heardVolume = to;
-  // What a stopped song made of this render is no music.
-  if (stopped) return;
+  if (const char* why = RenderBlocks(*heard.live, heard.left.data(), heard.right.data(), frames)) {
+    // Nothing of the render that stopped it is heard, nor anything after:
+    // its synthesiser goes.
+    heard.live->play->Advance(Play::kPlaying, Play::kEnded);
+    NoteStop(*heard.live->file, why);
+    Retire(std::move(heard.live));
+    return;
+  }
   constexpr float kScale = 32768.0f * 256.0f;
   for (int i = 0; i < frames; ++i) {
     const float volume =
         i < kVolumeGlideFrames ? from + (to - from) * static_cast<float>(i + 1) / kVolumeGlideFrames : to;
-    const float left = gSynth.left[i] * volume;
-    const float right = gSynth.right[i] * volume;
+    const float left = heard.left[i] * volume;
+    const float right = heard.right[i] * volume;
     mix[2 * static_cast<size_t>(i)] += static_cast<int32_t>(std::clamp(left, -1.0f, 1.0f) * kScale);
     mix[2 * static_cast<size_t>(i) + 1] += static_cast<int32_t>(std::clamp(right, -1.0f, 1.0f) * kScale);
   }
 }
 
 Song* Find(int song) {
-  if (song < 0 || song >= static_cast<int>(gSynth.songs.size())) return nullptr;
-  return gSynth.songs[song].get();
+  if (song < 0 || song >= static_cast<int>(gSynth.songs.size()) || !gSynth.songs[song].file) return nullptr;
+  return &gSynth.songs[song];
 }
 
 // A readable file with a SoundFont's RIFF header: what start checks instead
@@ -375,112 +277,10 @@ bool LooksLikeSoundFont(const std::string& path) {
          std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
-// A synthesiser without a SoundFont; null when it cannot be made.
-std::unique_ptr<Engine> NewEngine() {
-  auto engine = std::make_unique<Engine>();
-  engine->settings = new_fluid_settings();
-  if (!engine->settings) return nullptr;
-  fluid_settings_setnum(engine->settings, "synth.sample-rate", kMixRate);
-  // No effect tails: a stopped song is silent at once.
-  fluid_settings_setint(engine->settings, "synth.reverb.active", 0);
-  fluid_settings_setint(engine->settings, "synth.chorus.active", 0);
-  fluid_settings_setstr(engine->settings, "player.timing-source", "sample");
-  engine->synth = new_fluid_synth(engine->settings);
-  if (!engine->synth) return nullptr;
-  fluid_synth_set_gain(engine->synth, kMidiSynthGain);
-  return engine;
-}
-
-// The synthesiser with the SoundFont, made once on the main thread. The
-// load runs outside the lock so the audio thread is not held up by it; only
-// the main thread ever sets gSynth.engine. A failed load is remembered: its
-// songs cannot play.
-bool LoadSynth() {
-  if (gSynth.engine) return true;
-  if (!gSynth.started || gSynth.loadFailed) return false;
-  std::string error;
-  tFirstError = &error;
-  std::unique_ptr<Engine> engine = NewEngine();
-  const bool loaded = engine && fluid_synth_sfload(engine->synth, gSynth.soundFont.c_str(), 1) != FLUID_FAILED;
-  tFirstError = nullptr;
-  if (!loaded) {
-    gSynth.loadFailed = true;
-    Report("SoundFont " + gSynth.soundFont + " not loaded" + (error.empty() ? "" : ": " + error));
-    return false;
-  }
-  std::lock_guard lock(gSynth.lock);
-  gSynth.engine = std::move(engine);
-  return true;
-}
-
-// A synthesiser as fresh as the first, taking over the SoundFont (loaded
-// once: megabytes) from the one playing: every player of that one goes.
-// Null when none can be made; the one playing then stays.
-std::unique_ptr<Engine> FreshEngine() {
-  std::unique_ptr<Engine> fresh = NewEngine();
-  if (!fresh) return nullptr;
-  fluid_sfont_t* soundFont = nullptr;
-  {
-    std::lock_guard lock(gSynth.lock);
-    for (auto& s : gSynth.songs)
-      if (s && s->player) DropPlayer(*s);
-    soundFont = fluid_synth_get_sfont(gSynth.engine->synth, 0);
-    if (soundFont) fluid_synth_remove_sfont(gSynth.engine->synth, soundFont);
-  }
-  if (soundFont) fluid_synth_add_sfont(fresh->synth, soundFont);
-  return fresh;
-}
-
-// The state a start from the middle of a song begins with.
-void HandOverState(fluid_synth_t* synth, const std::vector<MidiMessage>& messages) {
-  for (const MidiMessage& m : messages) {
-    const int channel = m.status & 0x0F;
-    switch (m.status >> 4) {
-      case 0xA: fluid_synth_key_pressure(synth, channel, m.data1, m.data2); break;
-      case 0xB: fluid_synth_cc(synth, channel, m.data1, m.data2); break;
-      case 0xC: fluid_synth_program_change(synth, channel, m.data1); break;
-      case 0xD: fluid_synth_channel_pressure(synth, channel, m.data1); break;
-      case 0xE: fluid_synth_pitch_bend(synth, channel, m.data1 | m.data2 << 7); break;
-      case 0xF:
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.sysex.data()), static_cast<int>(m.sysex.size()),
-                          nullptr, nullptr, nullptr, 0);
-        break;
-      default: break;
-    }
-  }
-}
-
-// A player for `s` on `engine`, from `startTick`, playing; null when it
-// cannot play.
-fluid_player_t* StartPlayer(Song& s, Engine& engine, bool looping, int startTick) {
-  fluid_player_t* player = new_fluid_player(engine.synth);
-  if (!player) return nullptr;
-  if (fluid_player_add_mem(player, s.data.data(), s.data.size()) != FLUID_OK) {
-    delete_fluid_player(player);
-    return nullptr;
-  }
-  s.engine = &engine;
-  s.player = player;
-  s.looping = looping;
-  s.budget = kBudgetBurst;
-  s.handedInBlock = 0;
-  s.noteOnsInBlock = 0;
-  s.blocks = 0;
-  s.overrun = nullptr;
-  s.watched = false;
-  // The seek stops short of the start by one tick: everything of the start
-  // tick comes as the song plays on, and what the seek hands over is dropped.
-  s.seeking = startTick > 0;
-  fluid_player_set_playback_callback(player, HandOver, &s);
-  fluid_player_set_loop(player, looping ? -1 : 1);
-  fluid_player_set_tempo(player, FLUID_PLAYER_TEMPO_INTERNAL, gSynth.tempo);
-  if (startTick > 0) fluid_player_seek(player, startTick - 1);
-  if (fluid_player_play(player) != FLUID_OK) {
-    s.player = nullptr;
-    delete_fluid_player(player);
-    return nullptr;
-  }
-  return player;
+void StopPlay(Song& s) {
+  if (!s.play) return;
+  s.play->state.store(Play::kStopped);
+  s.play.reset();
 }
 
 }  // namespace
@@ -489,152 +289,121 @@ void SetMidiLogSink(std::function<void(const std::string&)> sink) { gSynth.logSi
 
 void SetMidiSoundFont(const std::string& path) { gSynth.soundFont = path; }
 
-bool IsMidiSoundFontLoaded() { return gSynth.engine != nullptr; }
+bool IsMidiSoundFontLoaded() { return gSynth.soundFontState.load() == Mailbox::kLoaded; }
 
 bool StartMidi() {
   if (gSynth.started) return true;
   if (!IsAudioStarted() || !LooksLikeSoundFont(gSynth.soundFont)) return false;
-  TakeOverSynthMessages();
+  gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, OnTurn);
   gSynth.started = true;
-  gSynth.loadFailed = false;
-  gSynth.renderer = AddAudioRenderer(Render);
+  gSynth.soundFontAsked = false;
+  gSynth.soundFontState.store(Mailbox::kNotAsked);
+  gSynth.renderer = AddAudioRenderer(Render, [] { gSynth.loader->Settle(); });
   return true;
 }
 
 void EndMidi() {
   if (gSynth.renderer >= 0) RemoveAudioRenderer(gSynth.renderer);
   gSynth.renderer = -1;
-  ReportUnreported();
-  std::unique_ptr<Engine> engine;
+  if (!gSynth.started) return;
+  for (Song& s : gSynth.songs) StopPlay(s);
+  gSynth.songs.clear();
+  // The loader finishes what it has in hand (a SoundFont load runs to its
+  // end); then the synthesisers go, before the one holding the SoundFont
+  // they borrowed.
+  gSynth.loader->Stop();
+  gSynth.heard.live.reset();
   {
-    std::lock_guard lock(gSynth.lock);
-    gSynth.songs.clear();
-    engine = std::move(gSynth.engine);
-    gSynth.started = false;
-    gSynth.loadFailed = false;
-    gSynth.volume = gSynth.heardVolume = 1.0f;
+    std::lock_guard lock(gSynth.mailbox.lock);
+    Mailbox& m = gSynth.mailbox;
+    m.ready.clear();
+    m.failed.clear();
+    m.checked.clear();
+    m.soundFont.reset();
+    for (std::string& line : m.lines) gSynth.unreported.push_back(std::move(line));
+    m.lines.clear();
   }
+  gSynth.loader.reset();
+  ReportUnreported();
+  gSynth.started = false;
+  gSynth.soundFontAsked = false;
+  gSynth.soundFontState.store(Mailbox::kNotAsked);
+  gSynth.volume.store(1.0f);
+  gSynth.heard.volume = 1.0f;
 }
 
 int OpenMidiSong(const uint8_t* data, size_t size) {
   ReportUnreported();
   if (!gSynth.started || !data) return -1;
-  // The player gets only what it reads whole: it retries a file it fails to
-  // read for ever.
-  int64_t events = 0;
-  const MidiFileReading reading = ReadMidiFile(data, size, [&events](const MidiFileEvent&) { ++events; });
-  if (!reading.fault.empty()) {
-    Report("MIDI data refused: " + reading.fault);
+  if (size > kMaxMidiFileBytes) {
+    Report("MIDI data refused: " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(kMaxMidiFileBytes >> 20) + " MiB a song may have");
     return -1;
   }
-  auto song = std::make_unique<Song>();
-  song->events = events;
-  song->data.assign(data, data + size);
-  std::lock_guard lock(gSynth.lock);
-  for (size_t i = 0; i < gSynth.songs.size(); ++i)
-    if (!gSynth.songs[i]) {
-      gSynth.songs[i] = std::move(song);
-      return static_cast<int>(i);
-    }
-  gSynth.songs.push_back(std::move(song));
-  return static_cast<int>(gSynth.songs.size() - 1);
+  // The header at once; the tracks, which may be megabytes, on the loader.
+  if (std::string fault = CheckMidiHeader(data, size); !fault.empty()) {
+    Report("MIDI data refused: " + fault);
+    return -1;
+  }
+  // The SoundFont loads as the game reads its first song, well before it
+  // plays it: a game without MIDI music never pays for it.
+  if (!gSynth.soundFontAsked) {
+    gSynth.soundFontAsked = true;
+    gSynth.soundFontState.store(Mailbox::kLoading);
+    gSynth.loader->LoadSoundFont();
+  }
+  auto file = std::make_shared<SongFile>();
+  file->bytes.assign(data, data + size);
+  gSynth.loader->Check(file);
+  auto slot = std::find_if(gSynth.songs.begin(), gSynth.songs.end(), [](const Song& s) { return !s.file; });
+  if (slot == gSynth.songs.end()) slot = gSynth.songs.insert(slot, Song{});
+  slot->file = std::move(file);
+  return static_cast<int>(slot - gSynth.songs.begin());
 }
 
 void CloseMidiSong(int song) {
   ReportUnreported();
-  std::lock_guard lock(gSynth.lock);
-  if (Find(song)) gSynth.songs[song].reset();
+  if (Song* s = Find(song)) {
+    StopPlay(*s);
+    s->file.reset();
+  }
 }
 
 bool PlayMidiSong(int song, bool looping) { return PlayMidiSongFrom(song, looping, 0); }
 
-bool PlayMidiSongFrom(int song, bool looping, int startTick) {
+bool PlayMidiSongFrom(int song, bool looping, int64_t startMs) {
   ReportUnreported();
-  if (!Find(song) || !LoadSynth()) return false;
   Song* s = Find(song);
-  startTick = std::max(startTick, 0);
-  // A start from the middle of the song hands the synthesiser the state
-  // there instead of every event before it.
-  const std::vector<MidiMessage> state =
-      startTick > 0 ? MidiStateBefore(s->data.data(), s->data.size(), startTick) : std::vector<MidiMessage>{};
-  bool othersPlaying = false;
-  {
-    std::lock_guard lock(gSynth.lock);
-    othersPlaying = std::any_of(gSynth.songs.begin(), gSynth.songs.end(), [s](const auto& other) {
-      return other && other.get() != s && other->player &&
-             fluid_player_get_status(other->player) == FLUID_PLAYER_PLAYING;
-    });
-  }
-  // Alone, a song starts on a fresh synthesiser: nothing a song before it
-  // set (programs, banks, tunings, controllers, the voices' own state) is
-  // heard, and a song sounds the same at every play. Beside another song
-  // the synthesiser stays as that one has it.
-  std::unique_ptr<Engine> fresh = othersPlaying ? nullptr : FreshEngine();
-  if (!fresh) {
-    std::lock_guard lock(gSynth.lock);
-    if (s->player) DropPlayer(*s);
-    HandOverState(gSynth.engine->synth, state);
-    return StartPlayer(*s, *gSynth.engine, looping, startTick) != nullptr;
-  }
-  HandOverState(fresh->synth, state);
-  fluid_player_t* player = nullptr;
-  {
-    // The audio thread reads the song's player and synthesiser; until the
-    // fresh synthesiser is heard it leaves the song alone.
-    std::lock_guard lock(gSynth.lock);
-    player = StartPlayer(*s, *fresh, looping, startTick);
-  }
-  // Its first block, where the player reads the whole file and seeks,
-  // renders here and not on the audio thread.
-  RenderWatch watch;
-  if (player) {
-    watch.players.emplace_back(s, player);
-    fresh->aheadLeft.assign(kBlockFrames, 0.0f);
-    fresh->aheadRight.assign(kBlockFrames, 0.0f);
-    tRenderWatch = &watch;
-    RenderBlocks(*fresh, fresh->aheadLeft.data(), fresh->aheadRight.data(), kBlockFrames, [s] { StartBlock(*s); });
-    tRenderWatch = nullptr;
-  }
-  std::unique_ptr<Engine> old;  // goes after the lock
-  std::lock_guard lock(gSynth.lock);
-  bool stopped = player && StopIfOverrun(*s);
-  if (player && !stopped && watch.tripped) stopped = StopCaughtPlayers(watch);
-  if (stopped) {
-    fresh->aheadLeft.clear();
-    fresh->aheadRight.clear();
-  }
-  old = std::exchange(gSynth.engine, std::move(fresh));
-  return player != nullptr;
+  if (!s || s->file->check.load() == SongFile::kRefused || gSynth.soundFontState.load() == Mailbox::kFailed)
+    return false;
+  // One song sounds at a time: the one playing stops at once.
+  for (Song& other : gSynth.songs) StopPlay(other);
+  s->play = std::make_shared<Play>();
+  gSynth.loader->Prepare({s->play, s->file, looping, std::max<int64_t>(startMs, 0), gSynth.tempo.load()});
+  return true;
 }
 
 void StopMidiSong(int song) {
   ReportUnreported();
-  std::lock_guard lock(gSynth.lock);
-  Song* s = Find(song);
-  if (s && s->player) DropPlayer(*s);
+  if (Song* s = Find(song)) StopPlay(*s);
 }
 
 bool IsMidiSongPlaying(int song) {
   ReportUnreported();
-  std::lock_guard lock(gSynth.lock);
-  Song* s = Find(song);
-  return s && s->player && fluid_player_get_status(s->player) == FLUID_PLAYER_PLAYING;
+  const Song* s = Find(song);
+  if (!s || !s->play) return false;
+  const int state = s->play->state.load();
+  return state == Play::kWaiting || state == Play::kPlaying;
 }
 
 void SetMidiVolume(double level) {
   ReportUnreported();
-  std::lock_guard lock(gSynth.lock);
-  gSynth.volume = static_cast<float>(std::clamp(level, 0.0, 10.0));
-  // Before the synthesiser exists nothing sounds to glide from.
-  if (!gSynth.engine) gSynth.heardVolume = gSynth.volume;
+  gSynth.volume.store(static_cast<float>(std::clamp(level, 0.0, 10.0)));
 }
 
 void SetMidiTempo(double multiplier) {
   ReportUnreported();
-  std::lock_guard lock(gSynth.lock);
-  gSynth.tempo = std::clamp(multiplier, 0.001, 1000.0);
-  for (auto& s : gSynth.songs)
-    if (s && s->player) fluid_player_set_tempo(s->player, FLUID_PLAYER_TEMPO_INTERNAL, gSynth.tempo);
+  gSynth.tempo.store(std::clamp(multiplier, 0.001, 1000.0));
 }
 
 }  // namespace platform

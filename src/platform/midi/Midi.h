@@ -18,37 +18,49 @@ constexpr const char* kGeneralMidiSoundFont = "/usr/share/sounds/sf2/default-GM.
 // that start, and they stay unheard when the gain rises.
 constexpr float kMidiSynthGain = 0.55f;
 
+// Nothing here waits for the synthesiser: the SoundFont (megabytes), a
+// song's reading and its synthesiser are made on a thread of the MIDI
+// music's own, and the audio thread plays what is ready. The calls answer
+// at once and as the song will go: a song asked for plays as soon as it is
+// ready, and is playing from the ask on.
+
 // Joins the mixer once the SoundFont is found readable; false without one or
-// when the mixer is not started. The synthesiser and the SoundFont load on
-// the first play: a SoundFont that then fails to load leaves every song
-// unable to play.
+// when the mixer is not started. The SoundFont loads from the first song
+// opened; one that then fails to load leaves every song unable to play.
 bool StartMidi();
-void EndMidi();
+void EndMidi();  // waits for a SoundFont load in hand to end
 // The SoundFont StartMidi looks for (tests point it elsewhere; kept by EndMidi).
 void SetMidiSoundFont(const std::string& path);
 bool IsMidiSoundFontLoaded();
 
 // Where the synthesiser's troubles are told, one line each (UTF-8, no line
-// end), always on the main thread: a song refused at open, a song stopped
-// because its player kept failing or its events asked more of the
-// synthesiser than it can play (told at the next call here; nothing of the
-// render that stopped it is heard), a SoundFont that failed to load.
-// Nothing of the synthesiser's goes to stderr.
+// end), always on the game's thread at its next call here: a song refused
+// (at open, or once its tracks are read), a song stopped because its events
+// asked more of the synthesiser than it can play (nothing of the render
+// that stopped it is heard), a SoundFont that failed to load. Nothing of
+// the synthesiser's goes to stderr.
 void SetMidiLogSink(std::function<void(const std::string&)> sink);
 
-// Songs are indices; -1 when the data is not a MIDI file the synthesiser's
-// player reads whole (told to the log sink).
+// The largest song file taken; no game's music comes near it. A song costs
+// a few times its file's size while it plays.
+constexpr size_t kMaxMidiFileBytes = size_t{16} << 20;
+
+// Songs are indices; -1 for data that is too large or has no MIDI file
+// header (told to the log sink). A song whose tracks do not read whole is
+// refused once they are read: it never plays.
 int OpenMidiSong(const uint8_t* data, size_t size);
 void CloseMidiSong(int song);
-// A song that plays alone starts on a synthesiser as fresh as the first:
+// One song plays at a time, each on a synthesiser as fresh as the first:
 // what songs before it set is not heard, and it sounds the same at every
-// play. A song started beside another keeps the synthesiser as it is.
-bool PlayMidiSong(int song, bool looping);  // from the start; false when the song cannot play
-// From `startTick` (a position MidiTickAtMs found): the synthesiser gets
-// the state the events before it leave (MidiStateBefore), then the song
-// plays on from there. Looping starts it again from its start.
-bool PlayMidiSongFrom(int song, bool looping, int startTick);
+// play. The one playing stops at once. False when the song cannot play: no
+// such song, or one refused, or no SoundFont.
+bool PlayMidiSong(int song, bool looping);  // from the start
+// From `startMs` milliseconds into the song at its own tempo map: the
+// synthesiser gets the state the events before it leave (MidiStateBefore),
+// then the song plays on from there. Looping starts it again from its start.
+bool PlayMidiSongFrom(int song, bool looping, int64_t startMs);
 void StopMidiSong(int song);  // stops at once, every note silenced
+// From its play until it is stopped, ends (not looping) or is refused.
 bool IsMidiSongPlaying(int song);
 // Level of the music as a factor on what the synthesiser renders (1.0 its
 // usual level, 0 silent) and tempo of every song as a multiple of its own.

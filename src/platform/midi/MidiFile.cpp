@@ -38,9 +38,9 @@ int FixedMetaLength(uint8_t type) {
 class TrackReader {
  public:
   // `end` is where the track's chunk says it ends, `size` the file's size.
-  TrackReader(const uint8_t* data, size_t size, size_t begin, size_t end, MidiFileReading& reading,
+  TrackReader(const uint8_t* data, size_t size, size_t begin, size_t end, unsigned track, MidiFileReading& reading,
               const std::function<void(const MidiFileEvent&)>& onEvent)
-      : data_(data), size_(size), at_(begin), end_(end), reading_(reading), onEvent_(onEvent) {}
+      : data_(data), size_(size), at_(begin), end_(end), track_(track), reading_(reading), onEvent_(onEvent) {}
 
   // Where the reading stopped: the next chunk starts at the track's end or,
   // when its last event ran past that, right after that event.
@@ -119,7 +119,7 @@ class TrackReader {
   }
 
   void Visit(uint8_t status, uint8_t metaType, size_t length) {
-    if (onEvent_) onEvent_(MidiFileEvent{tick_, status, metaType, data_ + at_, length});
+    if (onEvent_) onEvent_(MidiFileEvent{tick_, status, metaType, data_ + at_, length, track_});
     at_ += length;
   }
 
@@ -127,6 +127,7 @@ class TrackReader {
   size_t size_;
   size_t at_;
   size_t end_;
+  unsigned track_;
   size_t eventAt_ = 0;
   int64_t tick_ = 0;
   uint8_t running_ = 0;
@@ -137,6 +138,17 @@ class TrackReader {
 
 }  // namespace
 
+std::string CheckMidiHeader(const uint8_t* data, size_t size) {
+  if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return "no MIDI file header";
+  if (BigEndian(data + 4, 4) != 6) return "a header of other than 6 bytes";
+  const unsigned format = BigEndian(data + 8, 2);
+  if (format > 2) return Describe("format %u", format);
+  const unsigned tracks = BigEndian(data + 10, 2);
+  if (tracks == 0 || tracks > kMaxTracks) return Describe("%u tracks", tracks);
+  if (data[12] & 0x80) return "SMPTE time";
+  return {};
+}
+
 MidiFileReading ReadMidiFile(const uint8_t* data, size_t size,
                              const std::function<void(const MidiFileEvent&)>& onEvent) {
   MidiFileReading reading;
@@ -144,13 +156,8 @@ MidiFileReading ReadMidiFile(const uint8_t* data, size_t size,
     reading.fault = std::move(fault);
     return reading;
   };
-  if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return refuse("no MIDI file header");
-  if (BigEndian(data + 4, 4) != 6) return refuse("a header of other than 6 bytes");
-  const unsigned format = BigEndian(data + 8, 2);
-  if (format > 2) return refuse(Describe("format %u", format));
+  if (std::string fault = CheckMidiHeader(data, size); !fault.empty()) return refuse(std::move(fault));
   const unsigned tracks = BigEndian(data + 10, 2);
-  if (tracks == 0 || tracks > kMaxTracks) return refuse(Describe("%u tracks", tracks));
-  if (data[12] & 0x80) return refuse("SMPTE time");
   reading.division = static_cast<int>(BigEndian(data + 12, 2));
   size_t at = 14;
   for (unsigned t = 1; t <= tracks; ++t) {
@@ -160,7 +167,7 @@ MidiFileReading ReadMidiFile(const uint8_t* data, size_t size,
     const uint32_t length = BigEndian(data + at + 4, 4);
     if (length > INT32_MAX) return refuse(Describe("track %u of %u bytes", t, length));
     const size_t begin = at + 8;
-    TrackReader track(data, size, begin, begin + length, reading, onEvent);
+    TrackReader track(data, size, begin, begin + length, t - 1, reading, onEvent);
     std::string fault = track.Read();
     if (!fault.empty()) return refuse(Describe("track %u: ", t) + fault);
     at = track.Position();

@@ -14,6 +14,7 @@ struct MidiFileEvent {
   uint8_t metaType;     // meta events only
   const uint8_t* body;  // the bytes after the status (and meta type, length)
   size_t length;
+  unsigned track;  // from 0, in file order
 };
 
 struct MidiFileReading {
@@ -22,17 +23,20 @@ struct MidiFileReading {
   int64_t lastTick = 0;  // the latest event of any track: where the song ends
 };
 
-// Reads an untrusted standard MIDI file the way the synthesiser's player
-// does, so that every file read here whole is one the player reads whole: a
-// file the player fails to read makes a looping player retry it for ever.
-// Its rules beyond the standard: the header is exactly 6 bytes, of format 0
-// to 2 with ticks per quarter note (no SMPTE time) and 1 to 127 tracks; the
-// tracks are the first chunks after it; running status also follows meta and
-// system-exclusive events; 0xF1-0xFE are not read; five meta events have
-// fixed lengths; an event that starts before its track's length runs out is
-// read whole from the bytes after it, so only the file's end cuts one short.
-// Times stay below 2^31 ticks. `onEvent` sees each event up to the first
-// fault.
+// ReadMidiFile's checks of the header alone (its first 14 bytes): the
+// fault, empty when it passes.
+std::string CheckMidiHeader(const uint8_t* data, size_t size);
+
+// Reads an untrusted standard MIDI file by the rules the synthesiser
+// library's own player reads one, so that a song sounds here as it does
+// there and a file it would not read whole is refused. Its rules beyond the
+// standard: the header is exactly 6 bytes, of format 0 to 2 with ticks per
+// quarter note (no SMPTE time) and 1 to 127 tracks; the tracks are the first
+// chunks after it; running status also follows meta and system-exclusive
+// events; 0xF1-0xFE are not read; five meta events have fixed lengths; an
+// event that starts before its track's length runs out is read whole from
+// the bytes after it, so only the file's end cuts one short. Times stay
+// below 2^31 ticks. `onEvent` sees each event up to the first fault.
 MidiFileReading ReadMidiFile(const uint8_t* data, size_t size,
                              const std::function<void(const MidiFileEvent&)>& onEvent = {});
 

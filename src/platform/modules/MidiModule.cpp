@@ -10,17 +10,13 @@ namespace platform {
 
 namespace {
 
-// Lists by id: the song and its file image (the tempo map for start positions).
-struct MidiList {
-  int song = -1;
-  std::vector<uint8_t> data;
-};
-std::map<int, MidiList> gLists;
+// Lists by id: their songs.
+std::map<int, int> gLists;
 int gPlaying = -1;  // the list id now playing
 
 void StopPlaying() {
   const auto found = gLists.find(gPlaying);
-  if (found != gLists.end()) StopMidiSong(found->second.song);
+  if (found != gLists.end()) StopMidiSong(found->second);
   gPlaying = -1;
 }
 
@@ -28,7 +24,7 @@ void DeleteList(int id) {
   const auto found = gLists.find(id);
   if (found == gLists.end()) return;
   if (gPlaying == id) StopPlaying();
-  CloseMidiSong(found->second.song);
+  CloseMidiSong(found->second);
   gLists.erase(found);
 }
 
@@ -37,10 +33,9 @@ int SetDevice(int, int) { return StartMidi() ? 0 : -1; }
 int ReadList(const void* data, int size, int, int id) {
   if (!data || size <= 0) return -1;
   DeleteList(id);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  const int song = OpenMidiSong(bytes, static_cast<size_t>(size));
+  const int song = OpenMidiSong(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   if (song < 0) return -1;  // a damaged file plays nothing
-  gLists[id] = MidiList{song, std::vector<uint8_t>(bytes, bytes + size)};
+  gLists[id] = song;
   return 0;
 }
 
@@ -50,8 +45,7 @@ int Play(int, int id, int positionMs) {
   const auto found = gLists.find(id);
   if (found == gLists.end()) return -1;
   StopPlaying();
-  const int tick = MidiTickAtMs(found->second.data.data(), found->second.data.size(), positionMs);
-  if (!PlayMidiSongFrom(found->second.song, true, tick)) return -1;
+  if (!PlayMidiSongFrom(found->second, true, positionMs)) return -1;
   gPlaying = id;
   return 0;
 }
@@ -73,7 +67,7 @@ void TempoDepth(int t) {
 
 void Free() {
   StopPlaying();
-  for (auto& [id, list] : gLists) CloseMidiSong(list.song);
+  for (auto& [id, song] : gLists) CloseMidiSong(song);
   gLists.clear();
   EndMidi();
 }

@@ -19,18 +19,18 @@ class MidiLog : public SoundTest {
   }
 };
 
-// A damaged file the synthesiser's player would retry without end: open and
-// play give up at once, the mixer renders on, and the log has one line about
-// it while stderr has nothing.
+// A damaged file the synthesiser's player would not read whole: it never
+// plays, the mixer renders on, and the log has one line about it while
+// stderr has nothing.
 TEST_F(MidiLog, ADamagedMidiFileIsOneLogLineAndPlaysNothing) {
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
   const soundtest::Bytes damaged = soundtest::MidiFileWithStrayByte();
   const size_t logged = log_->Read().size();
   testing::internal::CaptureStderr();
   const int song = platform::OpenMidiSong(damaged.data(), damaged.size());
-  EXPECT_EQ(song, -1);
-  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  platform::PlayMidiSong(song, true);
   const std::vector<int16_t> sound = Play(1000);
+  EXPECT_FALSE(platform::IsMidiSongPlaying(song));
   EXPECT_EQ(sound.size(), 2u * 44100);
   EXPECT_TRUE(std::all_of(sound.begin(), sound.end(), [](int16_t s) { return s == 0; }));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
