@@ -32,7 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The shared libraries Game links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A Japanese font when the game brings none, and the General MIDI SoundFont.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, timgm6mb-soundfont | fluid-soundfont-gm")
+# A Japanese font when the game brings none, the X core fonts (JIS X 0208
+# among them) that SDL's message box on X11 draws the notices with, and the
+# General MIDI SoundFont.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, xfonts-base, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_GENERATOR "DEB")
 include(CPack)

@@ -10,6 +10,9 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libtheora-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libpixman-1-dev libx11-dev xvfb xauth x11-utils xdotool x11-apps
+  # The X core fonts, JIS X 0208 among them, that SDL's message box on X11
+  # draws the player's notices with.
+  xfonts-base
   libmpg123-dev libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
   ccache dpkg-dev file
   libespeak-ng-dev espeak-ng-data

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gamedata/GameText.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 #include "support/Commands.h"
 #include "support/DemoGame.h"
 #include "support/GameOnXvfb.h"
@@ -282,14 +284,18 @@ TEST(DamagedDemoTest, ASaveFromAnotherGameShowsTheSaveErrorAndTheGameGoesOn) {
 // while a save loaded from the title names it.
 TEST(DamagedDemoTest, AMapThatCannotBeLoadedEndsTheGameWithExitCode1) {
   if (!fs::exists(GameExecutable())) GTEST_SKIP() << "Game is not built";
-  // The notice's caption and first words, then the words about the file.
+  // The notice's caption and first words, then the words about the file:
+  // named as given, or by its whole path, the game folder as the runtime
+  // names it and then the data folder's prefix, whose separator before Data
+  // is doubled.
   struct Notice {
     const char* opening;
+    bool wholePath;
     const char* file;
   };
-  const Notice townMissing{"[読み込みエラー] マップファイル ", "MapData\\Town.mps がありません"};
-  const Notice townDamaged{"[マップ移動エラー] エラー：マップデータ ", "MapData\\Town.mps が破損しているか、"};
-  const Notice caveMissing{"[読み込みエラー] マップファイル ", "MapData\\Cave.mps がありません"};
+  const Notice townMissing{"[読み込みエラー] マップファイル ", true, "MapData\\Town.mps がありません"};
+  const Notice townDamaged{"[マップ移動エラー] エラー：マップデータ ", false, "MapData\\Town.mps が破損しているか、"};
+  const Notice caveMissing{"[読み込みエラー] マップファイル ", true, "MapData\\Cave.mps がありません"};
   struct Case {
     const char* name;
     const char* map;  // in Data/MapData
@@ -331,8 +337,9 @@ TEST(DamagedDemoTest, AMapThatCannotBeLoadedEndsTheGameWithExitCode1) {
                                            : Play(scratch, game, TourToTheCave(), kFramesToTheCave, false);
     ExpectCleanEnd(run, c.name);
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.errors.find(c.notice.opening), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find(c.notice.file), std::string::npos) << run.errors;
+    const std::string folder =
+        c.notice.wholePath ? platform::Cp932ToUtf8(platform::RuntimeAbsolutePath(game.string())) + "\\\\Data\\" : "";
+    EXPECT_NE(run.errors.find(c.notice.opening + folder + c.notice.file), std::string::npos) << run.errors;
     EXPECT_NE(ScratchFolder::Read(game / "Game.ini").find("Start=0\r\n"), std::string::npos);
   }
 }

@@ -128,6 +128,13 @@ deb)
     libfluidsynth libespeak-ng libopengl libegl libc6 libstdc++; do
     grep -qE "(^|, )$library" <<<"$depends" || fail "Depends lacks $library: $depends"
   done
+  # What the player uses where the system has it: a Japanese font for games
+  # that bring none, the X core fonts its notice boxes draw Japanese with
+  # on X11, a General MIDI SoundFont.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for package in fonts-ipafont-gothic xfonts-base timgm6mb-soundfont; do
+    grep -qE "(^|[,|] )$package( |,|\$)" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+  done
   for field in Maintainer Description Section; do
     [ -n "$(dpkg-deb -f "$deb" $field)" ] || fail "no $field"
   done

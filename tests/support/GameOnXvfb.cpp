@@ -26,14 +26,16 @@ bool GameOnXvfb::StartServer() {
   return !display_.empty();
 }
 
-void GameOnXvfb::StartGame(const std::filesystem::path& folder, const std::vector<std::string>& options) {
+void GameOnXvfb::StartGame(const std::filesystem::path& folder, const std::vector<std::string>& options,
+                           const std::vector<std::string>& environment) {
   std::vector<std::string> arguments = options;
   arguments.push_back(folder.string());
   // The desktop's message bus library that SDL's X11 video loads keeps a
   // buffer to the end in a sanitizer build; the exit code is the Game's.
-  game_ = std::make_unique<GameProcess>(
-      arguments, std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                          "XDG_RUNTIME_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"});
+  std::vector<std::string> changes{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                   "XDG_RUNTIME_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  game_ = std::make_unique<GameProcess>(arguments, changes);
 }
 
 pid_t GameOnXvfb::GamePid() const { return game_ != nullptr ? game_->Pid() : -1; }

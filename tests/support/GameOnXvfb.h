@@ -24,9 +24,13 @@ class GameOnXvfb {
   GameOnXvfb& operator=(const GameOnXvfb&) = delete;
 
   bool StartServer();
+  // The server's display name (":N"), for a connection of the test's own.
+  const std::string& DisplayName() const { return display_; }
   // Game on the game folder; its instance lock lives in that folder, so a
-  // Game of a parallel test is no second copy.
-  void StartGame(const std::filesystem::path& folder, const std::vector<std::string>& options = {});
+  // Game of a parallel test is no second copy. `environment` changes Game's
+  // environment further, as GameProcess takes it.
+  void StartGame(const std::filesystem::path& folder, const std::vector<std::string>& options = {},
+                 const std::vector<std::string>& environment = {});
   // The Game's process id.
   pid_t GamePid() const;
   // The Game's window id, waiting until it is mapped and the start-up (which
