@@ -1,10 +1,16 @@
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "platform/midi/Midi.h"
 #include "platform/midi/MidiStartState.h"
 #include "support/MidiSongs.h"
 
@@ -82,11 +88,11 @@ TEST(MidiStartState, EachChannelGetsTheStateTheEventsBeforeTheStartLeave) {
              Rpn(2, 0, 7, 5),
              {Cc(2, 101, 127), Cc(2, 100, 127), Cc(2, 38, 5), Cc(2, 6, 7), Cc(2, 99, 127), Cc(2, 98, 127),
               Cc(2, 101, 127), Cc(2, 100, 0)}})},
-      {"a SoundFont parameter of NRPN, its number a sum of LSBs",
+      {"a SoundFont generator of NRPN, its number a sum of LSBs; then the LSB as left, its sum cleared by the entry",
        soundtest::MidiFileOfTracks(
-           {MidiTrack().Cc(0, 5, 99, 120).Cc(0, 5, 98, 100).Cc(0, 5, 98, 8).Cc(0, 5, 38, 0).Cc(0, 5, 6, 90).Done()}),
-       {Cc(5, 99, 120), Cc(5, 98, 100), Cc(5, 98, 8), Cc(5, 38, 0), Cc(5, 6, 90), Cc(5, 101, 127), Cc(5, 100, 127),
-        Cc(5, 38, 0), Cc(5, 6, 90), Cc(5, 99, 120), Cc(5, 98, 100), Cc(5, 98, 8)}},
+           {MidiTrack().Cc(0, 5, 99, 120).Cc(0, 5, 98, 3).Cc(0, 5, 98, 5).Cc(0, 5, 38, 0).Cc(0, 5, 6, 90).Done()}),
+       {Cc(5, 99, 120), Cc(5, 98, 8), Cc(5, 38, 0), Cc(5, 6, 90), Cc(5, 101, 127), Cc(5, 100, 127), Cc(5, 38, 0),
+        Cc(5, 6, 90), Cc(5, 101, 127), Cc(5, 100, 127), Cc(5, 99, 120), Cc(5, 98, 63), Cc(5, 98, 5), Cc(5, 6, 90)}},
       {"a reset of all controllers: handed over itself, with what it keeps and what came after",
        soundtest::MidiFileOfTracks({MidiTrack()
                                         .Cc(0, 3, 1, 50)
@@ -100,7 +106,12 @@ TEST(MidiStartState, EachChannelGetsTheStateTheEventsBeforeTheStartLeave) {
                                         .Cc(1, 3, 121, 0)
                                         .Cc(1, 3, 11, 90)
                                         .Done()}),
-       Join({{Cc(3, 121, 0)}, Rpn(3, 0, 12, 0), {Cc(3, 7, 40), Cc(3, 11, 90)}})},
+       Join({{Cc(3, 121, 0)},
+             Rpn(3, 0, 12, 0),
+             {Cc(3, 7, 40), Cc(3, 11, 90)},
+             // no selection, as the reset left it
+             {Cc(3, 101, 127), Cc(3, 100, 127), Cc(3, 38, 0), Cc(3, 6, 0), Cc(3, 99, 127), Cc(3, 98, 127),
+              Cc(3, 101, 127), Cc(3, 100, 127)}})},
       {"a General MIDI reset: handed over first, with only what came after",
        soundtest::MidiFileOfTracks({MidiTrack()
                                         .Program(0, 0, 5)
@@ -130,6 +141,154 @@ TEST(MidiStartState, EachChannelGetsTheStateTheEventsBeforeTheStartLeave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(StateBefore(c.file, 100), c.state);
+  }
+}
+
+// What data entry leaves on a channel and can be read back.
+struct ChannelState {
+  std::array<float, GEN_LAST> generators{};
+  std::array<int, 128> controllers{};
+  int bendRange = 0;
+};
+
+ChannelState StateOf(fluid_synth_t* synth, int channel) {
+  ChannelState state;
+  for (int g = 0; g < GEN_LAST; ++g) state.generators[static_cast<size_t>(g)] = fluid_synth_get_gen(synth, channel, g);
+  for (int c = 0; c < 128; ++c) fluid_synth_get_cc(synth, channel, c, &state.controllers[static_cast<size_t>(c)]);
+  fluid_synth_get_pitch_wheel_sens(synth, channel, &state.bendRange);
+  return state;
+}
+
+// Empty when the two are alike, else what differs.
+std::string Differences(const ChannelState& handed, const ChannelState& played) {
+  std::ostringstream out;
+  for (size_t g = 0; g < played.generators.size(); ++g)
+    if (handed.generators[g] != played.generators[g])
+      out << "generator " << g << ": " << handed.generators[g] << ", played " << played.generators[g] << "; ";
+  for (size_t c = 0; c < played.controllers.size(); ++c)
+    if (handed.controllers[c] != played.controllers[c])
+      out << "controller " << c << ": " << handed.controllers[c] << ", played " << played.controllers[c] << "; ";
+  if (handed.bendRange != played.bendRange)
+    out << "bend range: " << handed.bendRange << ", played " << played.bendRange;
+  return out.str();
+}
+
+void Send(fluid_synth_t* synth, const std::vector<MidiMessage>& messages) {
+  for (const MidiMessage& m : messages) {
+    const int channel = m.status & 0x0F;
+    switch (m.status >> 4) {
+      case 0xA: fluid_synth_key_pressure(synth, channel, m.data1, m.data2); break;
+      case 0xB: fluid_synth_cc(synth, channel, m.data1, m.data2); break;
+      case 0xC: fluid_synth_program_change(synth, channel, m.data1); break;
+      case 0xD: fluid_synth_channel_pressure(synth, channel, m.data1); break;
+      case 0xE: fluid_synth_pitch_bend(synth, channel, m.data1 | m.data2 << 7); break;
+      case 0xF:
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.sysex.data()), static_cast<int>(m.sysex.size()),
+                          nullptr, nullptr, nullptr, 0);
+        break;
+      default: ADD_FAILURE() << "a note handed over";
+    }
+  }
+}
+
+const MidiMessage kGeneralMidiOn = Sysex({0x7E, 0x7F, 0x09, 0x01});
+
+// The song: `before` at tick 0, `after` at the start tick.
+Bytes SongOf(const std::vector<MidiMessage>& before, const std::vector<MidiMessage>& after, int start) {
+  MidiTrack track;
+  uint32_t delta = 0;
+  for (const auto* part : {&before, &after}) {
+    for (const MidiMessage& m : *part) {
+      // MidiTrack writes events from fixed bytes: the cases hold no other
+      // system-exclusive message.
+      if (m == kGeneralMidiOn) track.Event(delta, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+      else track.Event(delta, {m.status, m.data1, m.data2});
+      delta = 0;
+    }
+    delta = static_cast<uint32_t>(start);
+  }
+  return soundtest::MidiFileOfTracks({track.Done()});
+}
+
+// The generators the SoundFont's NRPN and the tunings' RPNs set, the bend
+// range and the selection later entries go to: the synthesiser that gets the
+// handed-over messages holds them as the one that played the events, and the
+// song's events from the start on do the same on both.
+TEST(MidiStartState, DataEntryFindsWhatThePlayedEventsLeft) {
+  std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(new_fluid_settings(),
+                                                                               &delete_fluid_settings);
+  ASSERT_TRUE(settings);
+  std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(new_fluid_synth(settings.get()),
+                                                                      &delete_fluid_synth);
+  ASSERT_TRUE(synth);
+  if (fluid_synth_sfload(synth.get(), platform::kGeneralMidiSoundFont, 1) == FLUID_FAILED)
+    GTEST_SKIP() << "no General MIDI SoundFont";
+
+  constexpr int kChannel = 5;
+  const auto cc = [](int controller, int value) { return Cc(kChannel, controller, value); };
+  const struct {
+    const char* name;
+    std::vector<MidiMessage> before;
+    std::vector<MidiMessage> after;
+  } cases[] = {
+      {"an entry to a generator clears its selection: the next goes to generator 0",
+       {cc(99, 120), cc(98, 8), cc(6, 70), cc(6, 80)},
+       {cc(6, 90), cc(98, 3), cc(6, 60)}},
+      {"generators set in a row, each selected again",
+       {cc(99, 120), cc(98, 8), cc(6, 70), cc(98, 9), cc(38, 20), cc(6, 75), cc(99, 120), cc(98, 8), cc(6, 72)},
+       {cc(98, 2), cc(6, 66), cc(6, 67)}},
+      {"data entry MSB then LSB: the LSB waits for the next entry",
+       {cc(99, 120), cc(98, 8), cc(6, 70), cc(38, 100)},
+       {cc(6, 70)}},
+      {"the NRPN sum stands under the RPN bend range, the RPN selection under NRPN",
+       {cc(99, 120), cc(98, 8), cc(101, 0), cc(100, 0), cc(6, 5), cc(98, 3), cc(6, 40), cc(98, 8)},
+       {cc(100, 0), cc(6, 9), cc(98, 2), cc(6, 70)}},
+      {"an RPN entry leaves the NRPN sum to add to",
+       {cc(99, 120), cc(98, 8), cc(101, 0), cc(100, 0), cc(6, 5)},
+       {cc(98, 3), cc(6, 40)}},
+      {"a reset of all controllers clears generators and selections, not the bend range",
+       {cc(101, 0), cc(100, 0), cc(6, 7), cc(99, 120), cc(98, 8), cc(6, 70), cc(121, 0), cc(99, 120), cc(98, 5),
+        cc(6, 80), cc(38, 3)},
+       {cc(6, 50), cc(98, 2), cc(6, 51)}},
+      {"a reset of all controllers last: later entries find no selection",
+       {cc(101, 0), cc(100, 0), cc(6, 7), cc(99, 120), cc(98, 8), cc(6, 70), cc(121, 0)},
+       {cc(6, 12), cc(98, 3), cc(6, 20)}},
+      {"LSBs of 100 and up add hundreds or nothing; an entry under them keeps the sum",
+       {cc(99, 120), cc(98, 5), cc(98, 100), cc(6, 70), cc(98, 110)},
+       {cc(6, 71), cc(98, 3), cc(6, 72), cc(6, 73)}},
+      {"an LSB that adds nothing leaves the sum before it",
+       {cc(99, 120), cc(98, 4), cc(98, 110)},
+       {cc(98, 2), cc(6, 70)}},
+      {"a sum past the last generator sets none and clears the selection",
+       {cc(99, 120), cc(98, 60), cc(98, 10), cc(6, 70)},
+       {cc(6, 71)}},
+      {"the tunings by RPN and by NRPN set the same generators: the later stays",
+       {cc(99, 120), cc(98, 52), cc(6, 80), cc(101, 0), cc(100, 1), cc(38, 9), cc(6, 70), cc(100, 2), cc(6, 60),
+        cc(99, 120), cc(98, 51), cc(6, 66)},
+       {cc(6, 50)}},
+      {"a General MIDI reset clears them all",
+       {cc(99, 120), cc(98, 8), cc(6, 70), cc(101, 0), cc(100, 0), cc(6, 7), kGeneralMidiOn, cc(98, 3), cc(6, 70)},
+       {cc(6, 60), cc(100, 0), cc(6, 9)}},
+      {"another NRPN's selection sums nothing",
+       {cc(99, 120), cc(98, 8), cc(99, 7), cc(98, 3), cc(6, 70)},
+       {cc(6, 71), cc(99, 120), cc(98, 2), cc(6, 72)}},
+  };
+  constexpr int kStart = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A system reset leaves every channel as a new synthesiser's, the
+    // SoundFont loaded.
+    fluid_synth_system_reset(synth.get());
+    Send(synth.get(), c.before);
+    const ChannelState played = StateOf(synth.get(), kChannel);
+    Send(synth.get(), c.after);
+    const ChannelState playedOn = StateOf(synth.get(), kChannel);
+
+    fluid_synth_system_reset(synth.get());
+    Send(synth.get(), StateBefore(SongOf(c.before, c.after, kStart), kStart));
+    EXPECT_EQ(Differences(StateOf(synth.get(), kChannel), played), "");
+    Send(synth.get(), c.after);
+    EXPECT_EQ(Differences(StateOf(synth.get(), kChannel), playedOn), "") << "after the start";
   }
 }
 

@@ -1,8 +1,11 @@
 #include "platform/midi/MidiStartState.h"
 
+#include <fluidsynth.h>
+
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 #include "platform/midi/MidiFile.h"
 
@@ -34,6 +37,11 @@ constexpr std::array<int, 6> kSelection = {kDataEntryMsb, kDataEntryLsb, kNrpnLs
 
 // The NRPN parameter number whose data entry sets a SoundFont generator.
 constexpr int kSoundFontNrpn = 120;
+// The generators the synthesiser numbers: a selection past them sets none.
+constexpr int kGenerators = GEN_LAST;
+// The RPNs of fine and coarse tuning, which set generators too.
+constexpr int kFineTuningRpn = 1;
+constexpr int kCoarseTuningRpn = 2;
 // The synthesiser's device id: a General MIDI reset addressed to it or to
 // every device resets it.
 constexpr uint8_t kDeviceId = 0;
@@ -89,12 +97,20 @@ struct OrderedEvent {
   size_t sysexLength;
 };
 
-// A value set by data entry, under the selection it was made with.
-struct Parameter {
-  bool nrpn;
-  int number;
-  int data;       // 14 bits: the entry's MSB and the LSB it found
-  uint32_t made;  // order of setting: of two routes to one value the later wins
+// What the generator selection of NRPN 120 gains from an LSB: a number
+// below 100 adds itself, 100, 101 and 102 add 100, 1000 and 10000, the rest
+// nothing.
+int SelectionStep(int lsb) {
+  if (lsb < 100) return lsb;
+  if (lsb <= 102) return lsb == 100 ? 100 : lsb == 101 ? 1000 : 10000;
+  return 0;
+}
+
+// A value set by data entry.
+struct Entry {
+  int data = -1;       // 14 bits: the entry's MSB and the LSB it found; -1 never set
+  uint32_t made = 0;   // order of setting: handed over in the song's order
+  bool byRpn = false;  // a tuning generator set by its RPN rather than by NRPN
 };
 
 struct Channel {
@@ -105,8 +121,13 @@ struct Channel {
   int bankMsbAtProgram = -1;  // -1: what the synthesiser holds
   int bankLsbAtProgram = -1;
   bool nrpnActive = false;
+  // The generator selection: the LSBs' steps since the MSB or the last entry
+  // to a generator, kGenerators standing for every larger sum.
   int nrpnSelect = 0;
-  std::vector<Parameter> parameters;
+  std::array<Entry, kGenerators> generators;
+  // By RPN number: bend range, tuning program and bank (the others set
+  // generators or nothing).
+  std::array<Entry, 5> rpns;
   int modeController = -1;
   int modeValue = 0;
   bool controllerReset = false;
@@ -121,28 +142,33 @@ struct Channel {
     nrpnActive = false;
     nrpnSelect = 0;
   }
-  void SetParameter(bool nrpn, int number, int data, uint32_t made) {
-    std::erase_if(parameters, [&](const Parameter& p) { return p.nrpn == nrpn && p.number == number; });
-    parameters.push_back({nrpn, number, data, made});
-  }
   void DataEntry(int value, uint32_t made) {
     const int data = value << 7 | cc[kDataEntryLsb];
     if (nrpnActive) {
-      // Generators are numbered below 128; a larger sum selects nothing.
-      if (cc[kNrpnMsb] == kSoundFontNrpn && cc[kNrpnLsb] < 100 && nrpnSelect < 128)
-        SetParameter(true, nrpnSelect, data, made);
-    } else if (cc[kRpnMsb] == 0 && cc[kRpnLsb] <= 4) {
-      // Bend range, fine tuning, coarse tuning, tuning program and bank.
-      SetParameter(false, cc[kRpnLsb], data, made);
+      if (cc[kNrpnMsb] == kSoundFontNrpn && cc[kNrpnLsb] < 100) {
+        if (nrpnSelect < kGenerators) generators[static_cast<size_t>(nrpnSelect)] = {data, made, false};
+        // The synthesiser starts the sum again after each such entry, to a
+        // generator or not: the LSB stays, a next entry goes to generator 0.
+        nrpnSelect = 0;
+      }
+    } else if (cc[kRpnMsb] == 0) {
+      switch (cc[kRpnLsb]) {
+        case kFineTuningRpn: generators[GEN_FINETUNE] = {data, made, true}; break;
+        case kCoarseTuningRpn: generators[GEN_COARSETUNE] = {data, made, true}; break;
+        case 0:
+        case 3:
+        case 4: rpns[static_cast<size_t>(cc[kRpnLsb])] = {data, made, true}; break;
+        default: break;
+      }
     }
   }
   void ResetControllers(Stamp at) {
     controllerReset = true;
     controllerResetAt = at;
     ClearSelection();
-    // It clears the tunings and the SoundFont parameters, not the bend range
-    // nor the tuning bank and program.
-    std::erase_if(parameters, [](const Parameter& p) { return p.nrpn || p.number == 1 || p.number == 2; });
+    // It clears the generators, not the bend range nor the tuning bank and
+    // program.
+    generators = {};
   }
   void ResetAll(Stamp at) {
     *this = Channel();
@@ -154,13 +180,7 @@ struct Channel {
     switch (controller) {
       case kDataEntryMsb: DataEntry(value, at.order); break;
       case kNrpnLsb:
-        if (cc[kNrpnMsb] == kSoundFontNrpn) {
-          if (value == 100) nrpnSelect += 100;
-          else if (value == 101) nrpnSelect += 1000;
-          else if (value == 102) nrpnSelect += 10000;
-          else if (value < 100) nrpnSelect += value;
-          nrpnSelect = std::min(nrpnSelect, 1 << 20);
-        }
+        if (cc[kNrpnMsb] == kSoundFontNrpn) nrpnSelect = std::min(nrpnSelect + SelectionStep(value), kGenerators);
         nrpnActive = true;
         break;
       case kNrpnMsb:
@@ -285,20 +305,38 @@ std::vector<MidiMessage> MidiStateBefore(const uint8_t* data, size_t size, int t
       if (channel.bankLsbAtProgram >= 0) emit.Cc(c, kBankLsb, channel.bankLsbAtProgram);
       emit.Message(0xC0 | c, channel.program);
     }
-    std::vector<Parameter> parameters = channel.parameters;
-    std::sort(parameters.begin(), parameters.end(),
-              [](const Parameter& a, const Parameter& b) { return a.made < b.made; });
-    for (const Parameter& p : parameters) {
-      if (p.nrpn) {
-        emit.Cc(c, kNrpnMsb, kSoundFontNrpn);
-        if (p.number >= 100) emit.Cc(c, kNrpnLsb, 100);
-        emit.Cc(c, kNrpnLsb, p.number % 100);
-      } else {
+    // Each value set by data entry, in the song's order, under its own
+    // selection. An entry to a generator leaves the sum of NRPN 120 at 0, so
+    // its MSB is sent once.
+    struct Replay {
+      uint32_t made;
+      bool rpn;
+      int number;
+      int data;
+    };
+    std::vector<Replay> replays;
+    for (int g = 0; g < kGenerators; ++g) {
+      const Entry& e = channel.generators[static_cast<size_t>(g)];
+      if (e.data < 0) continue;
+      if (e.byRpn) replays.push_back({e.made, true, g == GEN_FINETUNE ? kFineTuningRpn : kCoarseTuningRpn, e.data});
+      else replays.push_back({e.made, false, g, e.data});
+    }
+    for (int number = 0; number < static_cast<int>(channel.rpns.size()); ++number) {
+      const Entry& e = channel.rpns[static_cast<size_t>(number)];
+      if (e.data >= 0) replays.push_back({e.made, true, number, e.data});
+    }
+    std::sort(replays.begin(), replays.end(), [](const Replay& a, const Replay& b) { return a.made < b.made; });
+    bool soundFontSelected = false;
+    for (const Replay& r : replays) {
+      if (r.rpn) {
         emit.Cc(c, kRpnMsb, 0);
-        emit.Cc(c, kRpnLsb, p.number);
+        emit.Cc(c, kRpnLsb, r.number);
+      } else {
+        if (!std::exchange(soundFontSelected, true)) emit.Cc(c, kNrpnMsb, kSoundFontNrpn);
+        emit.Cc(c, kNrpnLsb, r.number);
       }
-      emit.Cc(c, kDataEntryLsb, p.data & 0x7F);
-      emit.Cc(c, kDataEntryMsb, p.data >> 7);
+      emit.Cc(c, kDataEntryLsb, r.data & 0x7F);
+      emit.Cc(c, kDataEntryMsb, r.data >> 7);
     }
     for (int controller = 0; controller < 128; ++controller) {
       if (IsOrdered(controller)) continue;
@@ -307,26 +345,45 @@ std::vector<MidiMessage> MidiStateBefore(const uint8_t* data, size_t size, int t
     }
     for (int controller : {kBankMsb, kBankLsb})
       if (channel.ccSet[controller]) emit.Cc(c, controller, channel.cc[controller]);
-    // The data entry values and the selection as the song left them: the
-    // entries go in under no selection, where they change nothing.
-    const bool selection = std::any_of(kSelection.begin(), kSelection.end(),
-                                       [&](int controller) { return channel.ccSet[static_cast<size_t>(controller)]; });
+    // The data entry values and the selection as the song left them, as far
+    // as later events see them: the entries go in under no selection, where
+    // they change nothing.
+    const bool selection = !replays.empty() || std::any_of(kSelection.begin(), kSelection.end(), [&](int controller) {
+      return channel.ccSet[static_cast<size_t>(controller)];
+    });
+    const auto nrpnSelection = [&] {
+      emit.Cc(c, kNrpnMsb, channel.cc[kNrpnMsb]);
+      const int lsb = channel.cc[kNrpnLsb];
+      if (channel.cc[kNrpnMsb] != kSoundFontNrpn) {
+        emit.Cc(c, kNrpnLsb, lsb);  // no sum
+      } else if (channel.nrpnSelect == 0 && lsb > 0 && lsb < 100) {
+        // A sum below the LSB's own: an entry started it again after the LSB
+        // came. So do the same: the LSB on a sum past the generators, then an
+        // entry that sets none.
+        emit.Cc(c, kNrpnLsb, kGenerators);
+        emit.Cc(c, kNrpnLsb, lsb);
+        emit.Cc(c, kDataEntryMsb, channel.cc[kDataEntryMsb]);
+      } else {
+        // The sum so far, then the LSB's step.
+        const int before =
+            channel.nrpnSelect >= kGenerators ? kGenerators : std::max(channel.nrpnSelect - SelectionStep(lsb), 0);
+        if (before > 0) emit.Cc(c, kNrpnLsb, before);
+        emit.Cc(c, kNrpnLsb, lsb);
+      }
+    };
     if (selection) {
       emit.Cc(c, kRpnMsb, 127);
       emit.Cc(c, kRpnLsb, 127);
       emit.Cc(c, kDataEntryLsb, channel.cc[kDataEntryLsb]);
       emit.Cc(c, kDataEntryMsb, channel.cc[kDataEntryMsb]);
-      emit.Cc(c, kNrpnMsb, channel.cc[kNrpnMsb]);
-      if (channel.nrpnActive && channel.cc[kNrpnMsb] == kSoundFontNrpn) {
-        // The selection is a sum of the LSBs sent since the MSB.
-        int select = channel.nrpnSelect;
-        for (const auto& [step, value] : {std::pair{10000, 102}, {1000, 101}, {100, 100}})
-          for (; select >= step; select -= step) emit.Cc(c, kNrpnLsb, value);
-        if (select > 0 || channel.nrpnSelect == 0) emit.Cc(c, kNrpnLsb, select);
+      // The RPN selection stands under NRPN, the NRPN sum under RPN: the one
+      // in use goes last.
+      if (channel.nrpnActive) {
+        emit.Cc(c, kRpnMsb, channel.cc[kRpnMsb]);
+        emit.Cc(c, kRpnLsb, channel.cc[kRpnLsb]);
+        nrpnSelection();
       } else {
-        emit.Cc(c, kNrpnLsb, channel.cc[kNrpnLsb]);
-      }
-      if (!channel.nrpnActive) {
+        nrpnSelection();
         emit.Cc(c, kRpnMsb, channel.cc[kRpnMsb]);
         emit.Cc(c, kRpnLsb, channel.cc[kRpnLsb]);
       }

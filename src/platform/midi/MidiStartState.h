@@ -20,10 +20,11 @@ struct MidiMessage {
 // What a song's events before `tick` leave on the synthesiser's channels, as
 // the few messages that set it: for a start from that tick, handed over in
 // place of every event before it. Per channel: the last program with the
-// bank it was chosen from; the parameters set by data entry (bend range,
-// fine and coarse tuning, tuning bank and program, the SoundFont parameters
-// of NRPN), each with its own selection; the last value of every other
-// controller and the final RPN and NRPN selection; pitch bend, channel and
+// bank it was chosen from; what data entry set (the generators of the
+// SoundFont's NRPN and of fine and coarse tuning, the bend range, tuning
+// bank and program), each under its own selection; the last value of every
+// other controller; the RPN and NRPN selection as later data entries find
+// it, with the sum of NRPN 120's generator number; pitch bend, channel and
 // key pressure; the last mode message. A reset of all controllers, or a
 // General MIDI system reset (then first of all), is handed over itself,
 // with only what the song set after it. System-exclusive messages are kept
