@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+// A General MIDI SoundFont written by the tests and benchmarks themselves, so
+// that what they hear and time does not hang on the SoundFont the machine
+// has installed.
+namespace soundtest {
+
+// Writes a SoundFont 2 file at `path`: a preset for every General MIDI program
+// (bank 0, programs 0-127) and a drum kit (bank 128, program 0). Each program
+// is an instrument of key-range zones, the kit one zone a percussion key; every
+// zone plays a looped, faded-in tone (a few harmonics, with noise on the kit)
+// tuned to its sample's root key, so any program and key sounds for as long
+// as it is held. The 16-bit mono sample data is `sampleBytes` long (rounded
+// down to whole samples, at least 4 KB), spread over more samples the more
+// there is: from a few shared ones up to a thousand, one per zone, like a real
+// SoundFont of that size. The file is that plus some tens of KB of headers
+// and zones. False when the file cannot be written.
+bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes);
+
+}  // namespace soundtest
