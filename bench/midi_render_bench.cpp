@@ -4,26 +4,29 @@
 //   BendingBand: sixteen channels of five-note chords (some 230 voices),
 //   each bending at every tick of 960 a beat at 300 bpm (77,000 events a
 //   second); StreamingBand: eight of them with a bend, an expression and a
-//   modulation at every tick of 480 at 200 bpm. Dense real songs: played
-//   whole, never stopped.
-//   NoteFlood: 100,000 note-ons at one instant in one track (400 KB).
-//   TempoFlood: a tempo of 1 us per beat with 4,000 events a tick apart.
+//   modulation at every tick of 480 at 200 bpm.
+//   PianoCadenza: 500 notes a second with the pedal down. Dense real songs:
+//   played whole, never stopped.
+//   NoteFlood: 100,000 note-ons at one instant in one track (400 KB);
+//   HeldNoteFlood: the same on keys 36 to 95; SpreadNoteFlood: 100,000
+//   note-ons spread over two seconds on sixteen channels, each released a
+//   tick later.
+//   TempoFlood: a tempo of 1 us per beat with 4,000 events a tick apart;
+//   TempoFloodVariant: a fuzzer's variant of it.
 //   ControllerLoop: 100,000 controllers at one instant in a song that ends
-//   where it starts (400 KB), started again and again.
-// Goal: the floods under 0.1 s of CPU for their second of sound (the
-// synthesiser stops them), the band as before.
-// LateStart: a 300 s song of sixteen channels with an expression change
-// every 4 ticks (1.1 million controllers before 290 s, 4.6 MB) started at
-// 290 s, then five seconds of 16 ms frames (its chords struck again at 292 s). Counters: play_ms, the start
-// itself (on the game's thread: the state at 290 s, the reading of the
-// file, the first block), and slowest_frame_ms, the slowest render of a
-// frame after it. Goal: every frame under 20 ms.
+//   where it starts (400 KB).
+// The SoundFont loads before the time counts; each iteration plays the song
+// from its start. Goal: the floods under 0.1 s of CPU for their second of
+// sound (the synthesiser stops them), the band as before.
 #include <benchmark/benchmark.h>
 
 #if __has_include("support/MidiFloods.h")
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -32,7 +35,9 @@
 #include "platform/time/Time.h"
 #include "support/MidiFloods.h"
 #include "support/MidiSongs.h"
+#include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
+#include "support/SoundFontWriter.h"
 
 namespace {
 
@@ -72,6 +77,12 @@ void CloseHeadlessSynth(int song) {
 void RenderOneSecond(benchmark::State& state, const soundtest::Bytes& file) {
   const int song = OpenOnHeadlessSynth(state, file);
   if (song < 0) return;
+  // The SoundFont loads before the time counts: the figures are the song's
+  // own, at a steady state.
+  platform::PlayMidiSong(song, true);
+  platform::AdvanceVirtualClock(1);
+  platform::TakeHeadlessAudio();
+  platform::StopMidiSong(song);
   for (auto _ : state) {
     platform::PlayMidiSong(song, true);
     for (int ms = 0; ms < 1000; ms += 16) {
@@ -96,42 +107,141 @@ void BM_MidiStreamingBandOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiStreamingBandOneSecond)->Unit(benchmark::kMillisecond);
 
+void BM_MidiPianoCadenzaOneSecond(benchmark::State& state) {
+  RenderOneSecond(state, soundtest::MidiPianoCadenza(500, 2));
+}
+BENCHMARK(BM_MidiPianoCadenzaOneSecond)->Unit(benchmark::kMillisecond);
+
 void BM_MidiNoteFloodOneSecond(benchmark::State& state) { RenderOneSecond(state, soundtest::MidiNoteFlood()); }
-BENCHMARK(BM_MidiNoteFloodOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MidiNoteFloodOneSecond)->Unit(benchmark::kMillisecond);
+
+void BM_MidiHeldNoteFloodOneSecond(benchmark::State& state) {
+  RenderOneSecond(state, soundtest::MidiNoteFlood(100000, 36, 60));
+}
+BENCHMARK(BM_MidiHeldNoteFloodOneSecond)->Unit(benchmark::kMillisecond);
+
+void BM_MidiSpreadNoteFloodOneSecond(benchmark::State& state) {
+  RenderOneSecond(state, soundtest::MidiSpreadNoteFlood());
+}
+BENCHMARK(BM_MidiSpreadNoteFloodOneSecond)->Unit(benchmark::kMillisecond);
 
 void BM_MidiTempoFloodOneSecond(benchmark::State& state) { RenderOneSecond(state, soundtest::MidiTempoFlood()); }
-BENCHMARK(BM_MidiTempoFloodOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MidiTempoFloodOneSecond)->Unit(benchmark::kMillisecond);
+
+void BM_MidiTempoFloodVariantOneSecond(benchmark::State& state) {
+  RenderOneSecond(state, soundtest::MidiTempoFloodVariant());
+}
+BENCHMARK(BM_MidiTempoFloodVariantOneSecond)->Unit(benchmark::kMillisecond);
 
 void BM_MidiControllerLoopOneSecond(benchmark::State& state) {
   RenderOneSecond(state, soundtest::MidiControllerLoop());
 }
-BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond);
 
-void BM_MidiLateStart(benchmark::State& state) {
-  const soundtest::Bytes file = soundtest::MidiHeldNotesWithExpression(300, 4);
-  const int song = OpenOnHeadlessSynth(state, file);
-  if (song < 0) return;
+// The game's thread and the audio thread as a player has them, in real
+// time: the audio thread renders SDL's buffer of 1,024 frames every 23.2 ms
+// (MixAudio, as SDL's callback does), the game's thread runs frames of
+// 16.7 ms. The sound starts and the game reads its songs (the SoundFont
+// starts loading) and asks for its BGM at once; once the SoundFont is
+// loaded the BGM changes to another song, then to a 300 s song of sixteen
+// channels with an expression change every 4 ticks (1.1 million
+// controllers before 290 s, 4.6 MB) started 290 s in, then to a song of a
+// second that loops three times.
+// Counters: load_ms, from the first song read to the SoundFont loaded;
+// slowest_frame_ms, the slowest game frame's MIDI calls (goal under
+// 16.7 ms); longest_render_ms, the slowest render (goal under a quarter of
+// the 23.2 ms buffer); first_note_ms, the longest from an ask made once the
+// SoundFont is loaded to the first render with the song's sound (goal under
+// 50 ms). Arg 0: Debian's TimGM6mb; arg 1: a SoundFont of 150 MB the
+// benchmark writes, as large as the one many machines have.
+void BM_MidiGameAndAudioThreads(benchmark::State& state) {
+  const ScratchFolder folder;
+  std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (state.range(0) == 1) {
+    soundFont = folder.Path() / "large.sf2";
+    if (!soundtest::WriteSoundFont(soundFont, size_t{150} << 20)) return state.SkipWithError("no SoundFont written");
+  }
+  if (!std::filesystem::exists(soundFont)) return state.SkipWithError("no TimGM6mb");
+  platform::SetBackend(platform::Backend::Headless);
+  platform::SetVirtualClock(1000);
+  platform::ResetHeadlessAudio();
+  if (!platform::StartAudio()) return state.SkipWithError("no mixer");
+  platform::SetMidiSoundFont(soundFont.string());
+  platform::SetMidiLogSink([](const std::string&) {});
+  const std::vector<soundtest::Bytes> files = {soundtest::MidiFile({{60, 0, 1920}, {64, 0, 1920}, {67, 0, 1920}}),
+                                               Band(), soundtest::MidiHeldNotesWithExpression(300, 4),
+                                               soundtest::MidiFile({{62, 0, 480}, {65, 0, 480}, {69, 480, 480}})};
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  double play = 0, slowest = 0;
+  double load = 0, slowestFrame = 0, longestRender = 0, firstNote = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    platform::PlayMidiSongFrom(song, true, 290000);
-    play = std::max(play, ms(Clock::now() - start));
-    for (int frame = 0; frame < 313; ++frame) {
-      platform::AdvanceVirtualClock(16);
+    std::atomic<bool> run{true};
+    std::atomic<int64_t> askedAt{-1};  // nanoseconds since `origin` of the ask awaiting its first note
+    const Clock::time_point origin = Clock::now();
+    std::atomic<double> longest{0}, first{0};
+    std::thread audio([&] {
+      std::vector<int16_t> out(2 * 1024);
+      auto next = Clock::now();
+      while (run) {
+        const auto begin = Clock::now();
+        const int64_t asked = askedAt.load();
+        platform::MixAudio(out.data(), 1024);
+        const auto end = Clock::now();
+        longest = std::max(longest.load(), ms(end - begin));
+        const int64_t began = std::chrono::duration_cast<std::chrono::nanoseconds>(begin - origin).count();
+        if (asked >= 0 && began >= asked && soundtest::PeakOf(out) > 0) {
+          first = std::max(first.load(), ms(end - origin) - static_cast<double>(asked) / 1e6);
+          int64_t expected = asked;
+          askedAt.compare_exchange_strong(expected, -1);
+        }
+        next += std::chrono::microseconds(23220);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    const auto ask = [&](int song, int64_t fromMs, bool looping) {
+      askedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - origin).count();
+      platform::PlayMidiSongFrom(song, looping, fromMs);
+    };
+    std::vector<int> songs;
+    Clock::time_point loadAsked, frameStart = Clock::now();
+    int loadedFrame = -1;
+    for (int frame = 0; frame < 60 * 9; ++frame) {
       const auto before = Clock::now();
-      platform::TakeHeadlessAudio();
-      slowest = std::max(slowest, ms(Clock::now() - before));
+      if (frame == 0) {
+        platform::StartMidi();
+        loadAsked = Clock::now();
+        for (const soundtest::Bytes& file : files) songs.push_back(platform::OpenMidiSong(file.data(), file.size()));
+        platform::PlayMidiSong(songs[0], true);
+      }
+      if (loadedFrame < 0 && platform::IsMidiSoundFontLoaded()) {
+        loadedFrame = frame;
+        load = std::max(load, ms(Clock::now() - loadAsked));
+      }
+      if (loadedFrame >= 0) {
+        const int since = frame - loadedFrame;
+        if (since == 60) ask(songs[1], 0, true);
+        if (since == 120) ask(songs[2], 290000, true);
+        if (since == 180) ask(songs[3], 0, true);
+      }
+      slowestFrame = std::max(slowestFrame, ms(Clock::now() - before));
+      frameStart += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(frameStart);
     }
-    if (!platform::IsMidiSongPlaying(song)) state.SkipWithError("the song was stopped");
-    platform::StopMidiSong(song);
+    if (loadedFrame < 0 || !platform::IsMidiSongPlaying(songs[3])) state.SkipWithError("the songs did not play");
+    run = false;
+    audio.join();
+    longestRender = std::max(longestRender, longest.load());
+    firstNote = std::max(firstNote, first.load());
+    platform::EndMidi();
   }
-  state.counters["play_ms"] = play;
-  state.counters["slowest_frame_ms"] = slowest;
-  CloseHeadlessSynth(song);
+  platform::EndAudio();
+  platform::ResetHeadlessAudio();
+  state.counters["load_ms"] = load;
+  state.counters["slowest_frame_ms"] = slowestFrame;
+  state.counters["longest_render_ms"] = longestRender;
+  state.counters["first_note_ms"] = firstNote;
 }
-BENCHMARK(BM_MidiLateStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MidiGameAndAudioThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 #endif

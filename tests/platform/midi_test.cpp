@@ -1,9 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -226,7 +236,7 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
   } cases[] = {
       {"100,000 notes at one instant", soundtest::MidiNoteFlood(), 0, asksMore},
       {"4,000 notes a tick apart at 1 microsecond a beat", soundtest::MidiTempoFlood(), 0, asksMore},
-      {"100,000 controllers at one instant, the song ending there", soundtest::MidiControllerLoop(), 0,
+      {"10,000 controllers at one instant, the song ending there", soundtest::MidiControllerLoop(10000), 0,
        "MIDI song stopped: its player kept starting it again"},
       {"sixteen busy channels", soundtest::MidiFileOfTracks(busy), 0, nullptr},
       {"sixteen busy channels from the middle", soundtest::MidiFileOfTracks(busy), 30000, nullptr},
@@ -259,6 +269,68 @@ TEST_F(MidiSynth, ASongAskingMoreOfTheSynthesiserThanItCanPlayIsStopped) {
     ASSERT_TRUE(platform::PlayMidiSong(next, true));
     EXPECT_GT(Peak(300), 100);
     platform::CloseMidiSong(next);
+  }
+}
+
+// A flood the guard stops is silent from the render that stops it on, at
+// every size of render (a millisecond to 100 ms, SDL's buffer, the game's
+// frames of 705 and 706 frames), whether its notes are held or released,
+// low or high: its synthesiser goes with it. It is stopped within its first
+// second of sound, the same at every size.
+TEST_F(MidiSynth, AStoppedFloodIsSilentFromTheRenderThatStopsIt) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const std::string asksMore = "MIDI song stopped: its events ask more of the synthesiser than it can play";
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string line;
+  } floods[] = {
+      {"100,000 held notes at one instant", soundtest::MidiNoteFlood(), asksMore},
+      {"100,000 held notes at one instant, keys 36 to 95", soundtest::MidiNoteFlood(100000, 36, 60), asksMore},
+      {"100,000 notes at one instant, keys 96 to 127, released a tick later",
+       soundtest::MidiNoteFlood(100000, 96, 32, true), asksMore},
+      {"100,000 notes spread over two seconds", soundtest::MidiSpreadNoteFlood(), asksMore},
+      {"4,000 notes a tick apart at 1 microsecond a beat", soundtest::MidiTempoFlood(), asksMore},
+      {"a fuzzer's variant of that", soundtest::MidiTempoFloodVariant(), asksMore},
+      {"10,000 controllers at one instant, the song ending there", soundtest::MidiControllerLoop(10000),
+       "MIDI song stopped: its player kept starting it again"},
+  };
+  const std::vector<std::vector<int>> renders = {{44}, {220}, {1024}, {2029}, {4410}, {705, 706}};
+  for (const auto& flood : floods) {
+    ASSERT_FALSE(flood.file.empty()) << flood.name;
+    const int song = platform::OpenMidiSong(flood.file.data(), flood.file.size());
+    ASSERT_GE(song, 0);
+    std::optional<int> stoppedAt;  // the frame the render that stopped it began at
+    for (const std::vector<int>& sizes : renders) {
+      SCOPED_TRACE(std::string(flood.name) + ", renders of " + std::to_string(sizes[0]) + " frames");
+      lines_.clear();
+      ASSERT_TRUE(platform::PlayMidiSong(song, true));
+      // Its first millisecond through the headless clock, which waits for
+      // the loader; then renders as the audio thread makes them.
+      Listen(1);
+      int frames = 44;
+      int stopped = -1;
+      int peakAfter = 0;
+      std::vector<int16_t> out;
+      for (size_t r = 0; stopped < 0 ? frames < 2 * 44100 : frames < stopped + 8820; ++r) {
+        const int n = sizes[r % sizes.size()];
+        out.assign(2 * static_cast<size_t>(n), 0);
+        platform::MixAudio(out.data(), n);
+        if (stopped < 0 && !platform::IsMidiSongPlaying(song)) stopped = frames;
+        if (stopped >= 0) peakAfter = std::max(peakAfter, soundtest::PeakOf(out));
+        frames += n;
+      }
+      ASSERT_GE(stopped, 0) << "never stopped";
+      EXPECT_LT(stopped, 44100);
+      EXPECT_EQ(peakAfter, 0) << "heard from the render that stopped it on";
+      // The guard counts by the song's own time.
+      if (!stoppedAt) stoppedAt = stopped / 64;
+      EXPECT_NEAR(stopped / 64, *stoppedAt, 4410 / 64 + 1);
+      platform::IsMidiSongPlaying(song);  // the log line comes with a call
+      ASSERT_EQ(lines_.size(), sizes == renders.front() ? 1u : 0u);
+      if (!lines_.empty()) EXPECT_EQ(lines_[0], flood.line);
+    }
+    platform::CloseMidiSong(song);
   }
 }
 
@@ -403,6 +475,87 @@ TEST_F(MidiSynth, AStartFromAPositionSoundsAsTheStateTheSongLeftThere) {
   EXPECT_TRUE(lines_.empty()) << lines_[0];
 }
 
+// Songs up to the largest a song may have play, a 10 MB one too, from its
+// start and from a position late in it; a file over that is refused at open
+// with one log line.
+TEST_F(MidiSynth, SongsUpToTheLargestASongMayHavePlay) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  // Sixteen channels with an expression change at every tick: 61 KB a second.
+  Bytes large = soundtest::MidiHeldNotesWithExpression(175, 1);
+  ASSERT_GT(large.size(), 10u << 20);
+  ASSERT_LT(large.size(), platform::kMaxMidiFileBytes);
+  const int song = platform::OpenMidiSong(large.data(), large.size());
+  ASSERT_GE(song, 0);
+  for (const int64_t startMs : {0, 160000}) {
+    SCOPED_TRACE(startMs);
+    ASSERT_TRUE(platform::PlayMidiSongFrom(song, true, startMs));
+    EXPECT_GT(Peak(500), 1000);
+    EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+  }
+  platform::CloseMidiSong(song);
+  EXPECT_TRUE(lines_.empty()) << lines_[0];
+  large.resize(platform::kMaxMidiFileBytes + 1);
+  EXPECT_EQ(platform::OpenMidiSong(large.data(), large.size()), -1);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0], "MIDI data refused: 16777217 bytes, more than the 16 MiB a song may have");
+}
+
+// The SoundFont loads on a thread of the MIDI music's own, from the first
+// song opened. Held back there (its file a FIFO nobody writes yet), every
+// call answers at once, and as the songs will go: asked for, a song is
+// playing until it is stopped or another is asked for. Then the load fails:
+// the song playing stops, one log line says why, and no song plays.
+TEST_F(MidiSynth, EveryCallAnswersAtOnceWhileTheSoundFontLoads) {
+  const ScratchFolder folder;
+  const std::filesystem::path soundFont = folder.Write("held.sf2", std::string("RIFF\0\0\0\0sfbk", 12));
+  platform::SetMidiSoundFont(soundFont.string());
+  ASSERT_TRUE(platform::StartMidi());
+  std::filesystem::remove(soundFont);
+  ASSERT_EQ(mkfifo(soundFont.c_str(), 0600), 0);
+  // Lets the loader's reads of the FIFO go, now or by a deadline that only
+  // a call waiting for the load would reach.
+  std::atomic<bool> release{false}, released{false}, releasedLate{false};
+  std::thread releaser([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!released) {
+      if (!release && std::chrono::steady_clock::now() > deadline) releasedLate = true;
+      if (release || releasedLate) {
+        // A reader waiting: give it an end of file at once.
+        const int fd = open(soundFont.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const Bytes a = soundtest::MidiFile({{60, 0, 960}});
+  const Bytes b = soundtest::MidiFile({{64, 0, 960}});
+  const int first = platform::OpenMidiSong(a.data(), a.size());
+  const int second = platform::OpenMidiSong(b.data(), b.size());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(platform::PlayMidiSong(first, true));
+  EXPECT_TRUE(platform::IsMidiSongPlaying(first));
+  platform::SetMidiVolume(0.5);
+  platform::SetMidiTempo(1.5);
+  EXPECT_TRUE(platform::PlayMidiSongFrom(second, false, 500));
+  EXPECT_FALSE(platform::IsMidiSongPlaying(first));
+  EXPECT_TRUE(platform::IsMidiSongPlaying(second));
+  platform::StopMidiSong(second);
+  EXPECT_FALSE(platform::IsMidiSongPlaying(second));
+  EXPECT_TRUE(platform::PlayMidiSong(first, true));
+  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
+  const bool heldBack = !releasedLate;
+  release = true;
+  EXPECT_EQ(Peak(100), 0);
+  released = true;
+  releaser.join();
+  EXPECT_TRUE(heldBack) << "a call waited for the SoundFont";
+  EXPECT_FALSE(platform::IsMidiSongPlaying(first));
+  EXPECT_FALSE(platform::PlayMidiSong(second, true));
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("held.sf2 not loaded"), std::string::npos) << lines_[0];
+}
+
 // A SoundFont gone by the time it loads (from the first song opened, off
 // the game's thread): a song asked for meanwhile never sounds, the next ask
 // is refused, and the synthesiser's complaints about it are one log line,
@@ -425,6 +578,47 @@ TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_NE(lines_[0].find("gone.sf2 not loaded: "), std::string::npos) << lines_[0];
+}
+
+// Through SDL's audio thread (its disk driver, which plays in real time into
+// a file): a song asked for as the SoundFont starts loading is playing from
+// the ask on and is heard once the SoundFont is loaded.
+TEST(MidiOnSdlAudio, ASongAskedForWhileTheSoundFontLoadsIsHeardOnceItIsLoaded) {
+  const ScratchFolder folder;
+  const std::filesystem::path output = folder.Path() / "output.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  platform::SetBackend(platform::Backend::Sdl);
+  struct Restore {
+    ~Restore() {
+      platform::EndMidi();
+      platform::EndAudio();
+      platform::SetBackend(platform::Backend::Headless);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+  } restore;
+  ASSERT_TRUE(platform::StartAudio());
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  // A chord struck at once and held for two seconds.
+  const Bytes chord = soundtest::MidiFile({{60, 0, 1920}, {64, 0, 1920}, {67, 0, 1920}});
+  const int song = platform::OpenMidiSong(chord.data(), chord.size());
+  ASSERT_GE(song, 0);
+  ASSERT_TRUE(platform::PlayMidiSong(song, false));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!platform::IsMidiSoundFontLoaded() && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(platform::IsMidiSoundFontLoaded());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+  platform::EndMidi();
+  platform::EndAudio();
+  std::ifstream file(output, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  EXPECT_GT(soundtest::PeakOf(samples), 1000);
 }
 
 }  // namespace

@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DenseSong{"ExpressionEvery4TicksOn30Tracks180Bpm",
                               [] { return soundtest::MidiExpressionTracks(30, 4, 180, 6); }, 6},
                     DenseSong{"ExpressionAndModulationEvery4TicksOn16Channels140Bpm",
-                              [] { return soundtest::MidiExpressionAndModulation(4, 140, 10); }, 10}),
+                              [] { return soundtest::MidiExpressionAndModulation(4, 140, 10); }, 10},
+                    DenseSong{"PianoCadenza500NotesASecondWithThePedalDown",
+                              [] { return soundtest::MidiPianoCadenza(500, 6); }, 6}),
     [](const testing::TestParamInfo<DenseSong>& info) { return std::string(info.param.name); });
 
 // Long songs started from a position late in them play on and sound: the

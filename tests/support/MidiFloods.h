@@ -6,14 +6,22 @@
 // song: what a render must stay bounded against.
 namespace soundtest {
 
-// `notes` piano note-ons at tick 0 in one track, keys cycling through the
-// keyboard (100,000 of them make 400 KB).
-Bytes MidiNoteFlood(int notes = 100000);
+// `notes` piano note-ons at tick 0 in one track on channel 0, keys cycling
+// from `lowestKey` through `keys` keys (100,000 of them make 400 KB); held,
+// or `released` a tick later.
+Bytes MidiNoteFlood(int notes = 100000, int lowestKey = 0, int keys = 128, bool released = false);
+// 100,000 note-ons spread evenly over two seconds (1,920 ticks of 480 a
+// beat at 120 bpm) on sixteen channels, keys 36 to 95, each released a tick
+// later: some 50,000 notes a second, never many at one instant.
+Bytes MidiSpreadNoteFlood();
 // A tempo of 1 microsecond per beat, then `events` note-ons and note-offs a
 // tick apart: the whole song lasts microseconds and loops on and on.
 Bytes MidiTempoFlood(int events = 4000);
 // `controllers` volume changes at tick 0 in a song that ends where it
 // starts: its player starts it again and again within one render.
 Bytes MidiControllerLoop(int controllers = 100000);
+// A fuzzer's variant of the tempo flood (17,805 bytes, kept with the fuzz
+// target's seeds): 1 microsecond a beat, 4,400 notes over 3 million ticks.
+Bytes MidiTempoFloodVariant();
 
 }  // namespace soundtest

@@ -348,4 +348,47 @@ Bytes MidiHeldNotesWithExpression(int seconds, int everyTicks) {
   return SongOfParts(SongOf(480, 120, seconds, 2), Band(16), streams);
 }
 
+Bytes MidiPianoCadenza(int notesPerSecond, int seconds) {
+  constexpr int kTicksPerSecond = 1920;  // 960 a beat at 120 bpm
+  constexpr int kBar = 4 * 960;
+  struct Timed {
+    int64_t tick;
+    std::array<uint8_t, 3> event;
+  };
+  std::vector<Timed> events;
+  const int64_t end = int64_t{std::max(seconds, 1)} * kTicksPerSecond;
+  const int64_t notes = int64_t{std::max(seconds, 1)} * std::max(notesPerSecond, 1);
+  const auto at = [&](int64_t i) { return i * kTicksPerSecond / std::max(notesPerSecond, 1); };
+  for (int64_t i = 0; i < notes; ++i) {
+    // Up and down 36 keys from middle C.
+    const int step = static_cast<int>(i % 72);
+    const auto key = static_cast<uint8_t>(60 + (step < 36 ? step : 72 - step));
+    const auto velocity = static_cast<uint8_t>(70 + i % 30);
+    events.push_back({at(i), {0x90, key, velocity}});
+    events.push_back({std::min(at(i + 2), end), {0x80, key, 0x00}});
+  }
+  const std::array<std::array<uint8_t, 3>, 4> chords = {{{36, 43, 52}, {41, 48, 57}, {43, 50, 59}, {36, 43, 48}}};
+  for (int64_t bar = 0; bar * kBar < end; ++bar) {
+    const int64_t from = bar * kBar, to = std::min(from + kBar, end);
+    events.push_back({from, {0xB0, 64, 127}});
+    for (uint8_t key : chords[static_cast<size_t>(bar % 4)]) {
+      events.push_back({from, {0x90, key, 80}});
+      events.push_back({to - 1, {0x80, key, 0}});
+    }
+    events.push_back({to - 1, {0xB0, 64, 0}});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+  MidiTrack tempo;
+  tempo.Event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  MidiTrack piano;
+  piano.Program(0, 0, 0).Cc(0, 0, 7, 110);
+  int64_t last = 0;
+  for (const Timed& e : events) {
+    piano.Event(static_cast<uint32_t>(e.tick - last), {e.event[0], e.event[1], e.event[2]});
+    last = e.tick;
+  }
+  piano.Event(static_cast<uint32_t>(end - last), {0xB0, 64, 0});
+  return MidiFileOfTracks({tempo.Done(), piano.Done()}, 960);
+}
+
 }  // namespace soundtest

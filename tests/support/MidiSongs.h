@@ -51,5 +51,10 @@ Bytes MidiStringsWithExpression(int seconds);
 // expression change every `everyTicks` ticks; 120 bpm, 480 ticks a beat. At
 // 300 s and every 4 ticks: some 1.15 million controllers in 4.6 MB.
 Bytes MidiHeldNotesWithExpression(int seconds, int everyTicks);
+// A piano cadenza: runs up and down three octaves at `notesPerSecond`, each
+// note held over the next, over left-hand chords struck every bar with the
+// pedal down through the bar (the voices pile up to the synthesiser's
+// all); 120 bpm, 960 ticks a beat.
+Bytes MidiPianoCadenza(int notesPerSecond, int seconds);
 
 }  // namespace soundtest

@@ -19,7 +19,7 @@ constexpr int kBlockFrames = 64;
 // at every tick of 960 a beat at 300 bpm use about 1.3 million units a
 // second. A flood far over the rate is stopped within a fraction of a
 // second, having cost a few tens of milliseconds.
-constexpr double kBudgetBurst = 300000;
+constexpr double kBudgetBurst = 200000;
 constexpr double kBudgetPerSecond = 2000000;
 constexpr double kBudgetPerBlock = kBudgetPerSecond * kBlockFrames / kMixRate;
 // A note-on starts a voice (some 4 microseconds); when every voice sounds

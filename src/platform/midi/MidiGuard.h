@@ -1,9 +1,9 @@
 #pragma once
 
+#include <fluidsynth.h>
+
 #include <array>
 #include <cstdint>
-
-struct _fluid_synth_t;
 
 namespace platform {
 
@@ -21,13 +21,13 @@ class MidiGuard {
   void StartBlock();
   // Charges one event (a MidiSequence word) about to go to `synth`; false
   // when the song must stop, Overrun() then saying why.
-  bool Charge(_fluid_synth_t* synth, uint32_t word);
+  bool Charge(fluid_synth_t* synth, uint32_t word);
   // Charges a start again of a looping song (the synthesiser's reset).
   bool ChargeRestart();
   const char* Overrun() const { return overrun_; }
 
  private:
-  void CountVoices(_fluid_synth_t* synth);
+  void CountVoices(fluid_synth_t* synth);
   bool Spend(double units);
 
   double budget_ = 0;

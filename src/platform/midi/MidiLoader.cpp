@@ -204,7 +204,7 @@ void Loader::Ready(PlayRequest& request) {
   live->file = request.file;
   live->sequence = std::make_unique<MidiSequence>();
   if (!ReadMidiSequence(bytes.data(), bytes.size(), *live->sequence).empty()) return fail();  // told at its check
-  const int startTick = request.startMs > 0 ? MidiTickAtMs(bytes.data(), bytes.size(), request.startMs) : 0;
+  const int startTick = MidiTickAtMs(*live->sequence, request.startMs);
   std::unique_ptr<Engine> engine = spare_ ? std::move(spare_) : NewEngine();
   if (!engine) return fail();
   {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fluidsynth.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -15,12 +17,6 @@
 #include "platform/midi/MidiGuard.h"
 #include "platform/midi/MidiSequence.h"
 
-struct _fluid_event_t;
-struct _fluid_hashtable_t;
-struct _fluid_sequencer_t;
-struct _fluid_synth_t;
-struct _fluid_sfont_t;
-
 namespace platform::midi {
 
 // What the MIDI music does, across three threads: the game's thread asks
@@ -32,13 +28,13 @@ namespace platform::midi {
 // play of a song gets one as fresh as the first, with the SoundFont the
 // loader loaded once lent to it.
 struct Engine {
-  _fluid_hashtable_t* settings = nullptr;
-  _fluid_synth_t* synth = nullptr;
-  _fluid_sfont_t* soundFont = nullptr;  // lent; given back before the synthesiser goes
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  fluid_sfont_t* soundFont = nullptr;  // lent; given back before the synthesiser goes
   // The synthesiser's sample clock calls the song's turn as it begins each
   // block, where the library's own player takes its turns.
-  _fluid_sequencer_t* clock = nullptr;
-  _fluid_event_t* turn = nullptr;
+  fluid_sequencer_t* clock = nullptr;
+  fluid_event_t* turn = nullptr;
   int phase = 0;        // frames of the current block already rendered
   uint64_t blocks = 0;  // blocks begun
   Engine() = default;
@@ -103,7 +99,7 @@ struct PlayRequest {
 };
 
 // A song's turn, called by its synthesiser's clock with the Live.
-using TurnCall = void (*)(unsigned int time, _fluid_event_t* event, _fluid_sequencer_t* clock, void* live);
+using TurnCall = void (*)(unsigned int time, fluid_event_t* event, fluid_sequencer_t* clock, void* live);
 
 class Loader {
  public:
@@ -144,7 +140,7 @@ class Loader {
   // The loader's own: the synthesiser that loaded the SoundFont and owns
   // it, and the next play's synthesiser, made ahead of need.
   std::unique_ptr<Engine> holder_;
-  _fluid_sfont_t* soundFont_ = nullptr;
+  fluid_sfont_t* soundFont_ = nullptr;
   std::unique_ptr<Engine> spare_;
 
   std::mutex lock_;

@@ -17,6 +17,9 @@ bool KeptMeta(uint8_t type) { return type == 0x01 || type == 0x05 || type == 0x5
 
 std::string ReadMidiSequence(const uint8_t* data, size_t size, MidiSequence& out) {
   out = MidiSequence{};
+  // Songs take three to four bytes an event; a few more events than that
+  // grow the list once.
+  out.events.reserve(size / 3);
   // Tracks come in file order; one without a kept event ends at once and
   // needs no entry.
   unsigned current = std::numeric_limits<unsigned>::max();

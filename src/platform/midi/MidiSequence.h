@@ -44,6 +44,9 @@ struct MidiSequence {
 // refused before this.
 std::string ReadMidiSequence(const uint8_t* data, size_t size, MidiSequence& out);
 
+// MidiTickAtMs of the song the sequence holds, without reading its file again.
+int MidiTickAtMs(const MidiSequence& sequence, int64_t ms);
+
 // Hands a sequence's events over with the timing of the synthesiser
 // library's own player on its sample clock, to the block: the same ticks,
 // the same rounding, tempo changes taking effect where it takes them, the

@@ -3,6 +3,7 @@
 
 #include "platform/midi/Midi.h"
 #include "platform/midi/MidiFile.h"
+#include "platform/midi/MidiSequence.h"
 
 namespace platform {
 
@@ -13,17 +14,9 @@ struct TempoChange {
   int64_t microsPerQuarter;
 };
 
-}  // namespace
-
-int MidiTickAtMs(const uint8_t* data, size_t size, int64_t ms) {
-  if (ms <= 0) return 0;
-  std::vector<TempoChange> tempos;
-  const MidiFileReading reading = ReadMidiFile(data, size, [&tempos](const MidiFileEvent& event) {
-    if (event.status == 0xFF && event.metaType == 0x51)
-      tempos.push_back({event.tick, int64_t{event.body[0]} << 16 | int64_t{event.body[1]} << 8 | event.body[2]});
-  });
-  if (!reading.fault.empty() || reading.division == 0) return 0;
-  const int division = reading.division;
+// `tempos` in the order the tracks hold them, `lastTick` where the song ends.
+int TickAtMs(std::vector<TempoChange> tempos, int division, int64_t lastTick, int64_t ms) {
+  if (ms <= 0 || division == 0) return 0;
   std::stable_sort(tempos.begin(), tempos.end(),
                    [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
   // Microseconds elapsed, per tempo segment, until `ms` is reached.
@@ -39,7 +32,28 @@ int MidiTickAtMs(const uint8_t* data, size_t size, int64_t ms) {
     perQuarter = std::max<int64_t>(change.microsPerQuarter, 1);
   }
   const double rest = (target - micros) * division / static_cast<double>(perQuarter);
-  return static_cast<int>(std::min<double>(static_cast<double>(reading.lastTick), static_cast<double>(tick) + rest));
+  return static_cast<int>(std::min<double>(static_cast<double>(lastTick), static_cast<double>(tick) + rest));
+}
+
+}  // namespace
+
+int MidiTickAtMs(const uint8_t* data, size_t size, int64_t ms) {
+  if (ms <= 0) return 0;
+  std::vector<TempoChange> tempos;
+  const MidiFileReading reading = ReadMidiFile(data, size, [&tempos](const MidiFileEvent& event) {
+    if (event.status == 0xFF && event.metaType == 0x51)
+      tempos.push_back({event.tick, int64_t{event.body[0]} << 16 | int64_t{event.body[1]} << 8 | event.body[2]});
+  });
+  if (!reading.fault.empty()) return 0;
+  return TickAtMs(std::move(tempos), reading.division, reading.lastTick, ms);
+}
+
+int MidiTickAtMs(const MidiSequence& sequence, int64_t ms) {
+  if (ms <= 0) return 0;
+  std::vector<TempoChange> tempos;
+  for (const MidiSequence::Event& event : sequence.events)
+    if ((event.word & 0xFF) == 0xFF) tempos.push_back({event.tick, event.word >> 8});
+  return TickAtMs(std::move(tempos), sequence.division, sequence.endTick, ms);
 }
 
 }  // namespace platform
