@@ -86,6 +86,9 @@ std::string ExecutableFolderPath(const GameOptions& options) {
   return path + "\\";
 }
 
+// The most frames a headless run plays.
+constexpr long kMostFrames = 100000000;
+
 int SettingsByte(int index) {
   return index < static_cast<int>(gGameInfo.settings.size()) ? gGameInfo.settings[static_cast<size_t>(index)] : 0;
 }
@@ -93,7 +96,6 @@ int SettingsByte(int index) {
 }  // namespace
 
 bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& options, std::string& error) {
-  constexpr long kMostFrames = 100000000;
   std::string rest;
   bool firstPlain = true;
   // Each --screenshot as given, for the line that refuses it.
@@ -102,12 +104,12 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
     if (argument == "--headless") {
-      if (!hasValue) return error = "--headless needs a frame count", false;
+      const std::string needsFrames = "--headless needs a frame count from 0 to " + std::to_string(kMostFrames);
+      if (!hasValue) return error = needsFrames, false;
       char* end = nullptr;
       const std::string& value = arguments[++i];
       const long frames = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || frames < 0 || frames > kMostFrames)
-        return error = "--headless needs a frame count", false;
+      if (value.empty() || *end != '\0' || frames < 0 || frames > kMostFrames) return error = needsFrames, false;
       options.headless = true;
       options.frames = static_cast<int>(frames);
     } else if (argument == "--screenshot") {
@@ -161,16 +163,26 @@ bool ParseGameArguments(const std::vector<std::string>& arguments, GameOptions& 
 }
 
 std::string GameUsage(const std::string& command) {
-  return "usage: " + command + " [OPTION]... [GAME_FOLDER] [Play_As_Test]\n" +
+  return "usage: " + command + " [OPTION]... [GAME_FOLDER] [GAME_ARGUMENT]...\n" +
          "Plays the game in GAME_FOLDER, or in the folder of " + command + " itself.\n" +
          "\n"
-         "  --headless N             run N frames without a window, then end\n"
+         "  --headless N             run N frames (0 to " +
+         std::to_string(kMostFrames) +
+         ") without a window, then end\n"
          "  --replay FILE            take the input from the replay log in FILE\n"
          "  --screenshot FRAME:FILE  (with --headless) write the screen after FRAME to FILE as PNG\n"
          "  --opengl                 draw with OpenGL, even on a software rasteriser\n"
          "  --software               draw in software (as SoftModeFlag=1 in Game.ini)\n"
          "  -h, --help               show this text and end\n"
-         "  Play_As_Test             test play, when nothing else is left after the options\n";
+         "\n"
+         "Only -h and words of the form --NAME are options, wherever they stand (an\n"
+         "unknown one is an error). Every other word but an option's value, such as\n"
+         "-x or -- alone, is GAME_FOLDER or a GAME_ARGUMENT. GAME_FOLDER is the first\n"
+         "such word if it holds a / (the folder must then exist), else the first one\n"
+         "that names a folder. The others, in their order, are the game's own command\n"
+         "line; Play_As_Test alone starts test play.\n"
+         "So " +
+         command + " -x FOLDER plays the game in FOLDER with the command line -x.\n";
 }
 
 std::string CommandName(const char* argv0) {

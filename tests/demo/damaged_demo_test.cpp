@@ -14,7 +14,7 @@
 #include "support/Commands.h"
 #include "support/DemoGame.h"
 #include "support/GameOnXvfb.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 #include "support/PngReader.h"
 #include "support/SanitizerBuild.h"
 #include "support/SaveFileWriter.h"
@@ -333,6 +333,8 @@ TEST(DamagedDemoTest, AMapThatCannotBeLoadedEndsTheGameWithExitCode1) {
       save.map.mapId = 1;  // the cave
       WriteBytes(game / "Save" / "SaveData01.sav", WriteSaveFileImage(save));
     }
+    // A game that waits on the FIFO fails within seconds, not at the run's time limit.
+    const FifoWaitGuard guard({game / "Data" / "MapData" / c.map});
     const GameRun run = c.loadSaveNamingIt ? Play(scratch, game, kLoadOnTheTitle, 46 + kFramesAfterLoad, false)
                                            : Play(scratch, game, TourToTheCave(), kFramesToTheCave, false);
     ExpectCleanEnd(run, c.name);

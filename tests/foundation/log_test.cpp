@@ -11,7 +11,7 @@
 #include "platform/debug/DebugOutput.h"
 #include "platform/time/Time.h"
 #include "support/LogCapture.h"
-#include "support/NonRegularFiles.h"
+#include "support/NonRegularFileCases.h"
 
 namespace {
 
@@ -112,9 +112,12 @@ TEST(Log, ALogThatIsNoRegularFileIsLeftAsItIs) {
     }
     const std::vector<EntryState> before = StatesOf(made);
     testing::internal::CaptureStderr();
-    LogStart();
-    LogWrite("line\n");
-    LogWriteFormat("%d", 5);
+    {
+      const FifoWaitGuard guard(made);
+      LogStart();
+      LogWrite("line\n");
+      LogWriteFormat("%d", 5);
+    }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(log.LogPath().string()), std::string::npos) << said;

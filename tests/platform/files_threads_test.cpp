@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
 #include "platform/threads/Threads.h"
+#include "support/NonRegularFileCases.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -121,21 +121,18 @@ TEST(PlatformFiles, WritesTextModeSeeksAndRefusals) {
   EXPECT_EQ(platform::FileOpen(".", platform::FileAccess::Read), 0);  // a folder is no file
 }
 
-// A FIFO named as a file to read opens at once, in a child that an alarm
-// ends should the open wait for a writer, and reads as empty.
+// A FIFO named as a file to read opens at once, without waiting for a
+// writer, and reads as empty.
 TEST(PlatformFiles, AFifoOpensForReadingWithoutWaiting) {
   ScratchFolder folder(true);
-  ASSERT_EQ(mkfifo((folder.Path() / "picture.png").c_str(), 0600), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(60);
-    const int file = platform::FileOpen("picture.png", platform::FileAccess::Read);
-    char byte = 0;
-    _exit(file != 0 && platform::FileRead(file, &byte, 1) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::filesystem::path fifo = folder.Path() / "picture.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const FifoWaitGuard guard({fifo});
+  const int file = platform::FileOpen("picture.png", platform::FileAccess::Read);
+  ASSERT_NE(file, 0);
+  char byte = 0;
+  EXPECT_EQ(platform::FileRead(file, &byte, 1), 0);
+  platform::FileClose(file);
 }
 
 TEST(PlatformFiles, CurrentDirectoryRoundTripsAndRespectsCapacity) {

@@ -137,7 +137,10 @@ TEST_F(GameIniTest, OnlyASmallRegularFileIsRead) {
       continue;
     }
     GameIniValues values;
-    EXPECT_EQ(ReadGameIni(values), c.result);
+    {
+      const FifoWaitGuard guard({ini});
+      EXPECT_EQ(ReadGameIni(values), c.result);
+    }
     EXPECT_EQ(values.start, c.result == 1 ? 0 : -1);
     EXPECT_EQ(values.softMode, c.result == 1 ? 1 : 0);
     EXPECT_EQ(values.windowMode, 1);

@@ -185,6 +185,7 @@ TEST_F(StartMessagesTest, FilesOfTheCommandLineThatCannotBeUsedEndTheStart) {
     std::string trace;
     for (const std::string& argument : c.arguments) trace += argument + " ";
     SCOPED_TRACE(trace);
+    const FifoWaitGuard guard({fifo});
     GameProcess run(c.arguments, Environment({"SDL_VIDEODRIVER=dummy"}), errors);
     EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), c.exitCode);
     const std::vector<std::string> lines = Lines(ScratchFolder::Read(errors));
@@ -245,8 +246,11 @@ TEST_F(StartMessagesTest, AGameIniThatCannotBeReadIsLeftAsItIsAndTheGamePlays) {
       continue;
     }
     const std::vector<EntryState> before = StatesOf(made);
-    GameProcess run({"--headless", "5", game.string()}, Environment({"SDL_VIDEODRIVER=dummy"}), errors);
-    EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 0);
+    {
+      const FifoWaitGuard guard(made);
+      GameProcess run({"--headless", "5", game.string()}, Environment({"SDL_VIDEODRIVER=dummy"}), errors);
+      EXPECT_EQ(run.WaitForExit(kHangGuardSeconds), 0);
+    }
     EXPECT_EQ(Lines(ScratchFolder::Read(errors)),
               std::vector<std::string>{"Game: Game.ini " + std::string(c.why) +
                                        "; it is left as it is and the game runs with the default settings"});

@@ -305,13 +305,14 @@ TEST_F(StartupTest, OptionsFromATable) {
   // The usage names every option.
   const std::string usage = GameUsage();
   for (const char* option : {"--headless N", "--replay FILE", "--screenshot FRAME:FILE", "--opengl", "--software",
-                             "--help", "GAME_FOLDER", "Play_As_Test"})
+                             "--help", "GAME_FOLDER", "GAME_ARGUMENT", "Play_As_Test"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 // The first argument after the options is the game folder when it is one,
 // or when it is plainly a path (the start then says the folder is missing);
-// any other word is the game's own command line.
+// any other word is the game's own command line, one that starts with a
+// single dash too.
 TEST_F(StartupTest, APathInTheGameFoldersPlaceIsTheGameFolder) {
   const std::string existing = folder.Path().string();
   struct Case {
@@ -325,9 +326,13 @@ TEST_F(StartupTest, APathInTheGameFoldersPlaceIsTheGameFolder) {
       {{"Play_As_Test", "/no/such/game"}, "", "Play_As_Test /no/such/game"},
       {{"x", existing}, existing, "x"},
       {{existing, "/no/such/game"}, existing, "/no/such/game"},
+      {{"-x", existing}, existing, "-x"},
+      {{"-x", "/no/such/game"}, "", "-x /no/such/game"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
     GameOptions parsed;
     std::string error;
     ASSERT_TRUE(ParseGameArguments(c.arguments, parsed, error)) << error;
@@ -400,10 +405,12 @@ TEST_F(StartupTest, RendererOptionsHoldForTheRunOnly) {
 }
 
 // The built Game prints its usage on --help and ends with 0; an unknown
-// option, or a screenshot frame outside the frames the run plays, gives an
-// error and the usage on stderr and exit code 2. These, and the lines of a
-// failed start, name the command as it was started: the installed player's
-// own name, and Game when it was started with none.
+// option, a frame count that is no number from 0 to 100000000, or a
+// screenshot frame outside the frames the run plays, gives an error and the
+// usage on stderr and exit code 2. Both bounds of the count are taken, and a
+// word such as -x is no option: the start goes on to look for the game. These,
+// and the lines of a failed start, name the command as it was started: the
+// installed player's own name, and Game when it was started with none.
 TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
   if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "Game is not built";
   ScratchFolder scratch;
@@ -414,6 +421,11 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
   const std::string unnamed = "bash -c 'exec -a \"\" \"$0\" \"$@\"' " + game;
   const std::string shot = (scratch.Path() / "shot.png").string();
   const std::string fromOne = "Game: --screenshot needs FRAME:FILE, FRAME from 1\n" + GameUsage();
+  const std::string needsFrames = "Game: --headless needs a frame count from 0 to 100000000\n" + GameUsage();
+  const auto noGameDat = [&empty](const std::string& command) {
+    return "[読み込みエラー] 基本情報データ Game.dat がありません\n" + command + ": no Game.dat in " + empty.string() +
+           "\n";
+  };
   struct Case {
     std::string program, arguments;
     int exitCode;
@@ -423,8 +435,16 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
       {game, "--help", 0, GameUsage(), ""},
       {game, "-h", 0, GameUsage(), ""},
       {game, "--bogus", 2, "", "Game: unknown option --bogus\n" + GameUsage()},
-      {game, "--headless", 2, "", "Game: --headless needs a frame count\n" + GameUsage()},
-      {game, "--headless ''", 2, "", "Game: --headless needs a frame count\n" + GameUsage()},
+      {game, "--headless", 2, "", needsFrames},
+      {game, "--headless ''", 2, "", needsFrames},
+      {game, "--headless 99999999999", 2, "", needsFrames},
+      {game, "--headless 100000001", 2, "", needsFrames},
+      {game, "--headless -1", 2, "", needsFrames},
+      {game, "--headless x", 2, "", needsFrames},
+      {game, "--headless 12x", 2, "", needsFrames},
+      {game, "--headless 0 " + empty.string(), 1, "", noGameDat("Game")},
+      {game, "--headless 100000000 " + empty.string(), 1, "", noGameDat("Game")},
+      {game, "--headless 1 -x " + empty.string(), 1, "", noGameDat("Game")},
       {game, "--headless 20 --screenshot 30:" + shot, 2, "",
        "Game: --screenshot 30:" + shot + " comes after the last frame (20)\n" + GameUsage()},
       // Past every int: not taken for a frame the run reaches.
@@ -435,10 +455,7 @@ TEST(GameCommandLineTest, HelpAndUnknownOptionsEndTheBuiltGame) {
       {game, "--headless 20 --screenshot x:" + shot, 2, "", fromOne},
       {installed.string(), "--help", 0, GameUsage("vorn-player"), ""},
       {installed.string(), "--bogus", 2, "", "vorn-player: unknown option --bogus\n" + GameUsage("vorn-player")},
-      {installed.string(), "--headless 1 " + empty.string(), 1, "",
-       "[読み込みエラー] 基本情報データ Game.dat がありません\n"
-       "vorn-player: no Game.dat in " +
-           empty.string() + "\n"},
+      {installed.string(), "--headless 1 " + empty.string(), 1, "", noGameDat("vorn-player")},
       {unnamed, "--bogus", 2, "", "Game: unknown option --bogus\n" + GameUsage()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.arguments);

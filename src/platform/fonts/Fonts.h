@@ -48,9 +48,12 @@ std::string GetFontFilePath(FontHandle font);
 // returns the bytes the glyph needs (rows padded to 4 bytes, pitch x box
 // height); with one, fills it and returns the same. An unmapped code gives an
 // empty glyph (size 0, box 0 x 0, advance 0). -1 for a bad handle or format.
-// A grey glyph shows every row that a 1-bit rendering of its outline inks: a
-// stroke that hinting flattens to no height (an underscore) keeps that row,
-// at level 16.
+// A grey glyph keeps a stroke that hinting flattens to no height (an
+// underscore): a row that the 1-bit rendering of its grey-hinted outline inks
+// where the grey rendering shows nothing is added at level 16, but only when
+// the glyph's kGlyphBitmap form (hinted for 1-bit output) draws that row too,
+// so strokes that both forms keep apart stay apart. The box grows to take in
+// the rows added, not every row of that 1-bit rendering.
 int GetGlyphOutline(FontHandle font, unsigned code, int format, GlyphMetrics* metrics, uint8_t* buffer, int bufferSize);
 // The row pitch of a glyph box of that width in that format.
 int GlyphRowPitch(int format, int width);
