@@ -246,10 +246,15 @@ void MixAudio(int16_t* out, int frames) {
 }
 
 bool StartAudio() {
+  {
+    Entry entry;
+    if (M().started) return true;
+  }
+  // The device opens outside the mixer's lock, as it closes: its thread
+  // holds the device's lock while it mixes, which takes the mixer's.
+  if (!IsHeadless() && !detail::OpenSdlAudio()) return false;
   Entry entry;
   Mixer& m = M();
-  if (m.started) return true;
-  if (!IsHeadless() && !detail::OpenSdlAudio()) return false;
   m.started = true;
   m.originMs = VirtualClock();
   m.mixedFrames = 0;
