@@ -147,7 +147,7 @@ BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond);
 // channels with an expression change every 4 ticks (1.1 million
 // controllers before 290 s, 4.6 MB) started 290 s in, then to a song of a
 // second that loops three times.
-// Counters: load_ms, from the first song read to the SoundFont loaded;
+// Counters: load_ms, from the sound's start to the SoundFont loaded;
 // slowest_frame_ms, the slowest game frame's MIDI calls (goal under
 // 16.7 ms); longest_render_ms, the slowest render (goal under a quarter of
 // the 23.2 ms buffer); first_note_ms, the longest from an ask made once the

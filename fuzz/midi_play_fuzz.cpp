@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::SetMidiLogSink([](const std::string&) {});
   gMidi = platform::StartMidi();
   if (gMidi) {
-    // The SoundFont (megabytes) loads from the first song opened, and the
-    // mix waits for it: here, outside the time of every input. The song is
+    // The SoundFont (megabytes) loads from the start, and the mix waits for
+    // it: here, outside the time of every input. The song is
     // one track with nothing but its end.
     static const std::string kEmptySong("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0", 26);
     const int song = platform::OpenMidiSong(reinterpret_cast<const uint8_t*>(kEmptySong.data()), kEmptySong.size());

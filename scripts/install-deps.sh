@@ -13,7 +13,7 @@ PACKAGES=(
   # The X core fonts, JIS X 0208 among them, that SDL's message box on X11
   # draws the player's notices with.
   xfonts-base
-  libmpg123-dev libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
+  libmpg123-dev libfluidsynth-dev libglib2.0-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
   ccache dpkg-dev file
   libespeak-ng-dev espeak-ng-data
   libgl-dev libegl-dev libgl1-mesa-dri

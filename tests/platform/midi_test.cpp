@@ -328,7 +328,9 @@ TEST_F(MidiSynth, AStoppedFloodIsSilentFromTheRenderThatStopsIt) {
       EXPECT_NEAR(stopped / 64, *stoppedAt, 4410 / 64 + 1);
       platform::IsMidiSongPlaying(song);  // the log line comes with a call
       ASSERT_EQ(lines_.size(), sizes == renders.front() ? 1u : 0u);
-      if (!lines_.empty()) EXPECT_EQ(lines_[0], flood.line);
+      if (!lines_.empty()) {
+        EXPECT_EQ(lines_[0], flood.line);
+      }
     }
     platform::CloseMidiSong(song);
   }
@@ -500,22 +502,27 @@ TEST_F(MidiSynth, SongsUpToTheLargestASongMayHavePlay) {
   EXPECT_EQ(lines_[0], "MIDI data refused: 16777217 bytes, more than the 16 MiB a song may have");
 }
 
-// The SoundFont loads on a thread of the MIDI music's own, from the first
-// song opened. Held back there (its file a FIFO nobody writes yet), every
-// call answers at once, and as the songs will go: asked for, a song is
-// playing until it is stopped or another is asked for. Then the load fails:
-// the song playing stops, one log line says why, and no song plays.
+// The SoundFont loads on a thread of the MIDI music's own, from the start.
+// Held back there (its file a FIFO that gives the start its header, then
+// nothing until the test lets it), every call answers at once, and as the
+// songs will go: asked for, a song is playing until it is stopped or
+// another is asked for. Then the load fails: the song playing stops, one
+// log line says why, and no song plays.
 TEST_F(MidiSynth, EveryCallAnswersAtOnceWhileTheSoundFontLoads) {
   const ScratchFolder folder;
-  const std::filesystem::path soundFont = folder.Write("held.sf2", std::string("RIFF\0\0\0\0sfbk", 12));
-  platform::SetMidiSoundFont(soundFont.string());
-  ASSERT_TRUE(platform::StartMidi());
-  std::filesystem::remove(soundFont);
+  const std::filesystem::path soundFont = folder.Path() / "held.sf2";
   ASSERT_EQ(mkfifo(soundFont.c_str(), 0600), 0);
-  // Lets the loader's reads of the FIFO go, now or by a deadline that only
-  // a call waiting for the load would reach.
+  platform::SetMidiSoundFont(soundFont.string());
+  // Gives the start's look at the header its bytes; then lets the loader's
+  // reads go, when the test says or by a deadline that only a call waiting
+  // for the load would reach.
   std::atomic<bool> release{false}, released{false}, releasedLate{false};
   std::thread releaser([&] {
+    const int header = open(soundFont.c_str(), O_WRONLY);
+    if (header >= 0) {
+      (void)!write(header, "RIFF\0\0\0\0sfbk", 12);
+      close(header);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!released) {
       if (!release && std::chrono::steady_clock::now() > deadline) releasedLate = true;
@@ -527,6 +534,7 @@ TEST_F(MidiSynth, EveryCallAnswersAtOnceWhileTheSoundFontLoads) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
+  ASSERT_TRUE(platform::StartMidi());
   const Bytes a = soundtest::MidiFile({{60, 0, 960}});
   const Bytes b = soundtest::MidiFile({{64, 0, 960}});
   const int first = platform::OpenMidiSong(a.data(), a.size());
@@ -556,18 +564,17 @@ TEST_F(MidiSynth, EveryCallAnswersAtOnceWhileTheSoundFontLoads) {
   EXPECT_NE(lines_[0].find("held.sf2 not loaded"), std::string::npos) << lines_[0];
 }
 
-// A SoundFont gone by the time it loads (from the first song opened, off
-// the game's thread): a song asked for meanwhile never sounds, the next ask
-// is refused, and the synthesiser's complaints about it are one log line,
-// none of them on stderr.
+// A SoundFont that fails to load (off the game's thread, from the start):
+// a song asked for meanwhile never sounds, the next ask is refused, and the
+// synthesiser's complaints about it are one log line, none of them on
+// stderr.
 TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   const ScratchFolder folder;
-  const std::filesystem::path soundFont = folder.Write("gone.sf2", std::string("RIFF\0\0\0\0sfbkLIST", 16));
+  const std::filesystem::path soundFont = folder.Write("cut.sf2", std::string("RIFF\0\0\0\0sfbkLIST", 16));
   platform::SetMidiSoundFont(soundFont.string());
-  ASSERT_TRUE(platform::StartMidi());
-  std::filesystem::remove(soundFont);
-  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
   testing::internal::CaptureStderr();
+  ASSERT_TRUE(platform::StartMidi());
+  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
   const int song = platform::OpenMidiSong(whole.data(), whole.size());
   ASSERT_GE(song, 0);
   EXPECT_TRUE(platform::PlayMidiSong(song, true));
@@ -577,7 +584,7 @@ TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_NE(lines_[0].find("gone.sf2 not loaded: "), std::string::npos) << lines_[0];
+  EXPECT_NE(lines_[0].find("cut.sf2 not loaded: "), std::string::npos) << lines_[0];
 }
 
 // Through SDL's audio thread (its disk driver, which plays in real time into

@@ -75,17 +75,16 @@ TEST_F(MidiModuleTest, MidiMusicIsHeardAtTheLevelOfWaveMusicWithoutClipping) {
   EXPECT_LT(Peak(1000), 32767);
 }
 
-// The SoundFont loads as the first list is read, not when the device is set:
-// a game without MIDI music never loads it.
-TEST_F(MidiModuleTest, TheSoundFontLoadsWithTheFirstListRead) {
+// The SoundFont loads as the device is set, beside the rest of the game's
+// start (on the headless clock, before the next mix).
+TEST_F(MidiModuleTest, TheSoundFontLoadsFromTheDevicesStart) {
   if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";
-  EXPECT_EQ(Peak(100), 0);
   EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
-  const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
-  ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), 0);
   GGSMasterVolume(-1250);  // volume 50, set before the synthesiser exists
   EXPECT_EQ(Peak(100), 0);
   EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
+  const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
+  ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), 0);
   ASSERT_EQ(GGSPlay(1, 3, 0), 0);
   const int half = Peak(300);
   ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 4), 0);

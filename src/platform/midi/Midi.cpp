@@ -49,7 +49,6 @@ struct Song {
 struct Synth {
   // The game's thread's.
   bool started = false;
-  bool soundFontAsked = false;
   std::string soundFont = kGeneralMidiSoundFont;
   int renderer = -1;
   std::vector<Song> songs;
@@ -296,8 +295,9 @@ bool StartMidi() {
   if (!IsAudioStarted() || !LooksLikeSoundFont(gSynth.soundFont)) return false;
   gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, OnTurn);
   gSynth.started = true;
-  gSynth.soundFontAsked = false;
-  gSynth.soundFontState.store(Mailbox::kNotAsked);
+  // The SoundFont loads from here on, beside the game's own start.
+  gSynth.soundFontState.store(Mailbox::kLoading);
+  gSynth.loader->LoadSoundFont();
   gSynth.renderer = AddAudioRenderer(Render, [] { gSynth.loader->Settle(); });
   return true;
 }
@@ -326,7 +326,6 @@ void EndMidi() {
   gSynth.loader.reset();
   ReportUnreported();
   gSynth.started = false;
-  gSynth.soundFontAsked = false;
   gSynth.soundFontState.store(Mailbox::kNotAsked);
   gSynth.volume.store(1.0f);
   gSynth.heard.volume = 1.0f;
@@ -344,13 +343,6 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
   if (std::string fault = CheckMidiHeader(data, size); !fault.empty()) {
     Report("MIDI data refused: " + fault);
     return -1;
-  }
-  // The SoundFont loads as the game reads its first song, well before it
-  // plays it: a game without MIDI music never pays for it.
-  if (!gSynth.soundFontAsked) {
-    gSynth.soundFontAsked = true;
-    gSynth.soundFontState.store(Mailbox::kLoading);
-    gSynth.loader->LoadSoundFont();
   }
   auto file = std::make_shared<SongFile>();
   file->bytes.assign(data, data + size);

@@ -25,8 +25,8 @@ constexpr float kMidiSynthGain = 0.55f;
 // ready, and is playing from the ask on.
 
 // Joins the mixer once the SoundFont is found readable; false without one or
-// when the mixer is not started. The SoundFont loads from the first song
-// opened; one that then fails to load leaves every song unable to play.
+// when the mixer is not started. The SoundFont loads from here on; one that
+// then fails to load leaves every song unable to play.
 bool StartMidi();
 void EndMidi();  // waits for a SoundFont load in hand to end
 // The SoundFont StartMidi looks for (tests point it elsewhere; kept by EndMidi).

@@ -1,6 +1,7 @@
 #include "platform/midi/MidiLoader.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include "platform/audio/Audio.h"
 #include "platform/midi/Midi.h"
@@ -17,6 +18,13 @@ thread_local std::string* tFirstError = nullptr;
 
 void OnSynthMessage(int level, const char* message, void*) {
   if (tFirstError && level <= FLUID_ERR && tFirstError->empty()) *tFirstError = message ? message : "";
+}
+
+// The library's reader of other instrument files (it tries one on a
+// SoundFont it cannot read) complains through GLib, which would write to
+// stderr.
+void OnGlibMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  if (tFirstError && tFirstError->empty()) *tFirstError = message ? message : "";
 }
 
 // The state a start from the middle of a song begins with.
@@ -77,8 +85,12 @@ Loader::~Loader() {
   for (Job& job : jobs_)
     if (auto* live = std::get_if<std::unique_ptr<Live>>(&job)) live->reset();
   jobs_.clear();
-  spare_.reset();
-  holder_.reset();
+  // The SoundFont goes with the last synthesiser holding it.
+  if (soundFont_) {
+    std::unique_ptr<Engine> last = spare_ ? std::move(spare_) : NewEngine();
+    if (last && (last->soundFont || fluid_synth_add_sfont(last->synth, soundFont_) != FLUID_FAILED))
+      last->soundFont = nullptr;
+  }
 }
 
 void Loader::Stop() {
@@ -139,7 +151,7 @@ void Loader::Run() {
     lock.unlock();
     Do(job);
     // The next play's synthesiser, while nothing else waits.
-    if (soundFont_ && !spare_) spare_ = NewEngine();
+    if (soundFont_ && !spare_) spare_ = SoundingEngine();
     lock.lock();
     busy_ = false;
     if (jobs_.empty()) idle_.notify_all();
@@ -171,18 +183,20 @@ void Loader::Do(Job& job) {
   }
 }
 
-// Loads the SoundFont once (megabytes: Debian's may be 148 MB) into a
-// synthesiser of its own, which keeps it and lends it to each play's.
+// Loads the SoundFont once (megabytes: Debian's may be 148 MB); each play's
+// synthesiser borrows it, and the one that loaded it is the first.
 void Loader::Load() {
-  if (holder_) return;
+  if (soundFont_) return;
   std::string error;
   tFirstError = &error;
-  holder_ = NewEngine();
-  const int id = holder_ ? fluid_synth_sfload(holder_->synth, soundFontPath_.c_str(), 1) : FLUID_FAILED;
+  constexpr auto kAll = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+  const guint glibHandler = g_log_set_handler(nullptr, kAll, OnGlibMessage, nullptr);
+  std::unique_ptr<Engine> engine = NewEngine();
+  const int id = engine ? fluid_synth_sfload(engine->synth, soundFontPath_.c_str(), 1) : FLUID_FAILED;
+  g_log_remove_handler(nullptr, glibHandler);
   tFirstError = nullptr;
-  soundFont_ = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(holder_->synth, id);
+  soundFont_ = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(engine->synth, id);
   if (!soundFont_) {
-    holder_.reset();
     const std::string line = "SoundFont " + soundFontPath_ + " not loaded" + (error.empty() ? "" : ": " + error);
     Post([&](Mailbox& m) {
       m.soundFont = Mailbox::kFailed;
@@ -190,7 +204,20 @@ void Loader::Load() {
     });
     return;
   }
+  engine->soundFont = soundFont_;
+  spare_ = std::move(engine);
   Post([](Mailbox& m) { m.soundFont = Mailbox::kLoaded; });
+}
+
+// A fresh synthesiser with the SoundFont lent to it; null when none can be
+// made. Lending marks the SoundFont while the synthesiser heard now reads it.
+std::unique_ptr<Engine> Loader::SoundingEngine() {
+  std::unique_ptr<Engine> engine = NewEngine();
+  if (!engine) return nullptr;
+  std::lock_guard lock(renderLock_);
+  if (fluid_synth_add_sfont(engine->synth, soundFont_) == FLUID_FAILED) return nullptr;
+  engine->soundFont = soundFont_;
+  return engine;
 }
 
 void Loader::Ready(PlayRequest& request) {
@@ -205,14 +232,8 @@ void Loader::Ready(PlayRequest& request) {
   live->sequence = std::make_unique<MidiSequence>();
   if (!ReadMidiSequence(bytes.data(), bytes.size(), *live->sequence).empty()) return fail();  // told at its check
   const int startTick = MidiTickAtMs(*live->sequence, request.startMs);
-  std::unique_ptr<Engine> engine = spare_ ? std::move(spare_) : NewEngine();
+  std::unique_ptr<Engine> engine = spare_ ? std::move(spare_) : SoundingEngine();
   if (!engine) return fail();
-  {
-    // Lending the SoundFont marks it, while the synthesiser heard now reads it.
-    std::lock_guard lock(renderLock_);
-    if (fluid_synth_add_sfont(engine->synth, soundFont_) == FLUID_FAILED) return fail();
-    engine->soundFont = soundFont_;
-  }
   // A start from the middle of the song hands the synthesiser the state
   // there instead of every event before it.
   if (startTick > 0) HandOverState(engine->synth, MidiStateBefore(bytes.data(), bytes.size(), startTick));

@@ -137,9 +137,10 @@ class Loader {
   std::mutex& renderLock_;
   TurnCall turnCall_;
   Mailbox& mailbox_;
-  // The loader's own: the synthesiser that loaded the SoundFont and owns
-  // it, and the next play's synthesiser, made ahead of need.
-  std::unique_ptr<Engine> holder_;
+  std::unique_ptr<Engine> SoundingEngine();
+
+  // The SoundFont, in every play's synthesiser and freed with the last one;
+  // the next play's synthesiser, made ahead of need.
   fluid_sfont_t* soundFont_ = nullptr;
   std::unique_ptr<Engine> spare_;
 
