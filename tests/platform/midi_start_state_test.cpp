@@ -173,22 +173,12 @@ std::string Differences(const ChannelState& handed, const ChannelState& played) 
   return out.str();
 }
 
+// What the test plays before and after the start, or what the start hands
+// over: never a note.
 void Send(fluid_synth_t* synth, const std::vector<MidiMessage>& messages) {
-  for (const MidiMessage& m : messages) {
-    const int channel = m.status & 0x0F;
-    switch (m.status >> 4) {
-      case 0xA: fluid_synth_key_pressure(synth, channel, m.data1, m.data2); break;
-      case 0xB: fluid_synth_cc(synth, channel, m.data1, m.data2); break;
-      case 0xC: fluid_synth_program_change(synth, channel, m.data1); break;
-      case 0xD: fluid_synth_channel_pressure(synth, channel, m.data1); break;
-      case 0xE: fluid_synth_pitch_bend(synth, channel, m.data1 | m.data2 << 7); break;
-      case 0xF:
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.sysex.data()), static_cast<int>(m.sysex.size()),
-                          nullptr, nullptr, nullptr, 0);
-        break;
-      default: ADD_FAILURE() << "a note handed over";
-    }
-  }
+  for (const MidiMessage& m : messages)
+    if (m.status >> 4 == 0x8 || m.status >> 4 == 0x9) ADD_FAILURE() << "a note handed over";
+  platform::HandOverMidiState(synth, messages);
 }
 
 const MidiMessage kGeneralMidiOn = Sysex({0x7E, 0x7F, 0x09, 0x01});

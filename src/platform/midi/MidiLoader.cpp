@@ -27,25 +27,6 @@ void OnGlibMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
   if (tFirstError && tFirstError->empty()) *tFirstError = message ? message : "";
 }
 
-// The state a start from the middle of a song begins with.
-void HandOverState(fluid_synth_t* synth, const std::vector<MidiMessage>& messages) {
-  for (const MidiMessage& m : messages) {
-    const int channel = m.status & 0x0F;
-    switch (m.status >> 4) {
-      case 0xA: fluid_synth_key_pressure(synth, channel, m.data1, m.data2); break;
-      case 0xB: fluid_synth_cc(synth, channel, m.data1, m.data2); break;
-      case 0xC: fluid_synth_program_change(synth, channel, m.data1); break;
-      case 0xD: fluid_synth_channel_pressure(synth, channel, m.data1); break;
-      case 0xE: fluid_synth_pitch_bend(synth, channel, m.data1 | m.data2 << 7); break;
-      case 0xF:
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.sysex.data()), static_cast<int>(m.sysex.size()),
-                          nullptr, nullptr, nullptr, 0);
-        break;
-      default: break;
-    }
-  }
-}
-
 }  // namespace
 
 Engine::~Engine() {
@@ -236,7 +217,7 @@ void Loader::Ready(PlayRequest& request) {
   if (!engine) return fail();
   // A start from the middle of the song hands the synthesiser the state
   // there instead of every event before it.
-  if (startTick > 0) HandOverState(engine->synth, MidiStateBefore(bytes.data(), bytes.size(), startTick));
+  if (startTick > 0) HandOverMidiState(engine->synth, MidiStateBefore(bytes.data(), bytes.size(), startTick));
   live->sequencer.emplace(*live->sequence, request.looping, startTick, request.tempo);
   live->tempo = request.tempo;
   live->guard.Start();

@@ -403,4 +403,22 @@ std::vector<MidiMessage> MidiStateBefore(const uint8_t* data, size_t size, int t
   return out;
 }
 
+void HandOverMidiState(fluid_synth_t* synth, const std::vector<MidiMessage>& messages) {
+  for (const MidiMessage& m : messages) {
+    const int channel = m.status & 0x0F;
+    switch (m.status >> 4) {
+      case 0xA: fluid_synth_key_pressure(synth, channel, m.data1, m.data2); break;
+      case 0xB: fluid_synth_cc(synth, channel, m.data1, m.data2); break;
+      case 0xC: fluid_synth_program_change(synth, channel, m.data1); break;
+      case 0xD: fluid_synth_channel_pressure(synth, channel, m.data1); break;
+      case 0xE: fluid_synth_pitch_bend(synth, channel, m.data1 | m.data2 << 7); break;
+      case 0xF:
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.sysex.data()), static_cast<int>(m.sysex.size()),
+                          nullptr, nullptr, nullptr, 0);
+        break;
+      default: break;
+    }
+  }
+}
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fluidsynth.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,5 +35,8 @@ struct MidiMessage {
 // whole (ReadMidiFile); the player hands events of one tick over track by
 // track, and so are they taken here.
 std::vector<MidiMessage> MidiStateBefore(const uint8_t* data, size_t size, int tick);
+
+// Hands the messages MidiStateBefore made to `synth` (notes it has none of).
+void HandOverMidiState(fluid_synth_t* synth, const std::vector<MidiMessage>& messages);
 
 }  // namespace platform
