@@ -617,7 +617,16 @@ TEST(MidiOnSdlAudio, ASongAskedForWhileTheSoundFontLoadsIsHeardOnceItIsLoaded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(platform::IsMidiSoundFontLoaded());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Half a second more of the audio thread's output, however busy the
+  // machine is.
+  const auto written = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(output, error);
+    return error ? uintmax_t{0} : size;
+  };
+  const uintmax_t loaded = written();
+  while (written() < loaded + 44100 * 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(platform::IsMidiSongPlaying(song));
   platform::EndMidi();
   platform::EndAudio();
