@@ -26,9 +26,6 @@ using midi::Mailbox;
 using midi::Play;
 using midi::SongFile;
 
-// The synthesiser renders in blocks of this many frames; a song's events
-// go to it once before each block.
-constexpr int kBlockFrames = 64;
 constexpr int kSustain = 64;
 constexpr int kSostenuto = 66;
 
@@ -151,7 +148,7 @@ void Send(const Live& live, const MidiSequence::Event& event) {
 // the library's player counts it from the synthesiser's samples.
 uint32_t MsecOfBlock(uint64_t block) {
   return static_cast<uint32_t>(
-      static_cast<long>(1000.0 * static_cast<double>(block * kBlockFrames) / static_cast<double>(kMixRate)));
+      static_cast<long>(1000.0 * static_cast<double>(block * kMidiBlockFrames) / static_cast<double>(kMixRate)));
 }
 
 // The song's turn as its synthesiser begins a block, at the time of that
@@ -219,10 +216,10 @@ const char* RenderBlocks(Live& live, float* left, float* right, int frames) {
   while (at < frames) {
     // A write at a block's start renders a new block, the song's turn first.
     if (engine.phase == 0) ++engine.blocks;
-    const int n = std::min(kBlockFrames - engine.phase, frames - at);
+    const int n = std::min(kMidiBlockFrames - engine.phase, frames - at);
     fluid_synth_write_float(engine.synth, n, left + at, 0, 1, right + at, 0, 1);
     if (live.stop) return live.stop;
-    engine.phase = (engine.phase + n) % kBlockFrames;
+    engine.phase = (engine.phase + n) % kMidiBlockFrames;
     at += n;
   }
   return nullptr;

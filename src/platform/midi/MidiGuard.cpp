@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kBlockFrames = 64;
-
 // A song starts with the burst and earns the rate with every block of its
 // own time, up to the burst again; past it the song is stopped. The rate
 // is a fifth of a core's time. Dense real songs stay below it: sixteen
@@ -21,7 +19,7 @@ constexpr int kBlockFrames = 64;
 // second, having cost a few tens of milliseconds.
 constexpr double kBudgetBurst = 200000;
 constexpr double kBudgetPerSecond = 2000000;
-constexpr double kBudgetPerBlock = kBudgetPerSecond * kBlockFrames / kMixRate;
+constexpr double kBudgetPerBlock = kBudgetPerSecond * kMidiBlockFrames / kMixRate;
 // A note-on starts a voice (some 4 microseconds); when every voice sounds
 // it takes the place of one, searching them all first (some 8).
 constexpr int kNoteOnUnits = 40;

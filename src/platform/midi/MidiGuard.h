@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// The synthesiser renders in blocks of this many frames; a song's events
+// go to it once before each block, and the guard counts by them.
+constexpr int kMidiBlockFrames = 64;
+
 // Stops a song whose events ask more of the synthesiser than it can play:
 // valid files that would cost it seconds of work for every second of
 // sound. It charges what each event makes the synthesiser do, in units of
