@@ -5,7 +5,6 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/midi/Midi.h"
-#include "platform/midi/MidiFile.h"
 #include "platform/midi/MidiStartState.h"
 
 namespace platform::midi {
@@ -150,9 +149,11 @@ void Loader::Do(Job& job) {
   if (std::holds_alternative<LoadJob>(job)) {
     Load();
   } else if (auto* file = std::get_if<std::shared_ptr<SongFile>>(&job)) {
-    // The file is read whole now, ahead of its play, so that one it cannot
+    // The file is read whole now, ahead of its plays, so that one it cannot
     // be is refused once, with its fault in the log.
-    const std::string fault = ReadMidiFile((*file)->bytes.data(), (*file)->bytes.size()).fault;
+    auto sequence = std::make_shared<MidiSequence>();
+    const std::string fault = ReadMidiSequence((*file)->bytes.data(), (*file)->bytes.size(), *sequence);
+    if (fault.empty()) (*file)->sequence = std::move(sequence);
     Post([&](Mailbox& m) {
       m.checked.emplace_back(*file, fault.empty());
       if (!fault.empty()) m.lines.push_back("MIDI data refused: " + fault);
@@ -210,8 +211,8 @@ void Loader::Ready(PlayRequest& request) {
   auto live = std::make_unique<Live>();
   live->play = request.play;
   live->file = request.file;
-  live->sequence = std::make_unique<MidiSequence>();
-  if (!ReadMidiSequence(bytes.data(), bytes.size(), *live->sequence).empty()) return fail();  // told at its check
+  live->sequence = request.file->sequence;
+  if (!live->sequence) return fail();  // refused at its check
   const int startTick = MidiTickAtMs(*live->sequence, request.startMs);
   std::unique_ptr<Engine> engine = spare_ ? std::move(spare_) : SoundingEngine();
   if (!engine) return fail();

@@ -47,6 +47,8 @@ struct Engine {
 struct SongFile {
   enum Check { kUnchecked, kGood, kRefused };
   std::vector<uint8_t> bytes;
+  // Read once, on the loader, as the file is checked; null when refused.
+  std::shared_ptr<const MidiSequence> sequence;
   std::atomic<int> check{kUnchecked};  // set by the audio thread
   bool stopTold = false;               // its first stop is in the log: the audio thread's
 };
@@ -67,7 +69,7 @@ struct Play {
 struct Live {
   std::shared_ptr<Play> play;
   std::shared_ptr<SongFile> file;
-  std::unique_ptr<MidiSequence> sequence;
+  std::shared_ptr<const MidiSequence> sequence;
   std::optional<MidiSequencer> sequencer;
   MidiGuard guard;
   double tempo = 1.0;
