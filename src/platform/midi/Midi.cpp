@@ -15,6 +15,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/midi/MidiFile.h"
 #include "platform/midi/MidiLoader.h"
+#include "platform/midi/MidiRender.h"
 
 namespace platform {
 
@@ -25,9 +26,6 @@ using midi::Live;
 using midi::Mailbox;
 using midi::Play;
 using midi::SongFile;
-
-constexpr int kSustain = 64;
-constexpr int kSostenuto = 66;
 
 // The audio thread's, under `lock` (held for a whole render).
 struct Heard {
@@ -119,112 +117,6 @@ void NoteStop(SongFile& file, const char* why) {
   gSynth.unreported.push_back(std::string("MIDI song stopped: ") + why);
 }
 
-// Sends one event of the song to its synthesiser.
-void Send(const Live& live, const MidiSequence::Event& event) {
-  fluid_synth_t* synth = live.engine->synth;
-  const uint32_t status = event.word & 0xFF;
-  const int channel = static_cast<int>(status & 0x0F);
-  const int data1 = static_cast<int>(event.word >> 8 & 0xFF);
-  const int data2 = static_cast<int>(event.word >> 16 & 0xFF);
-  switch (status >> 4) {
-    case 0x8: fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x9: fluid_synth_noteon(synth, channel, data1, data2); break;
-    case 0xA: fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB: fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC: fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD: fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE: fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7); break;
-    default:
-      if (status == 0xF0) {
-        const MidiSequence::Sysex& sysex = live.sequence->sysex[event.word >> 8];
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(live.file->bytes.data() + sysex.offset),
-                          static_cast<int>(sysex.length), nullptr, nullptr, nullptr, 0);
-      }
-      break;
-  }
-}
-
-// The song's time at the start of block `block`, in whole milliseconds, as
-// the library's player counts it from the synthesiser's samples.
-uint32_t MsecOfBlock(uint64_t block) {
-  return static_cast<uint32_t>(
-      static_cast<long>(1000.0 * static_cast<double>(block * kMidiBlockFrames) / static_cast<double>(kMixRate)));
-}
-
-// The song's turn as its synthesiser begins a block, at the time of that
-// block: what it sends is heard from the next one. Why it stops, or null.
-const char* Turn(Live& live, uint32_t msec) {
-  Engine& engine = *live.engine;
-  live.guard.StartBlock();
-  const double tempo = gSynth.tempo.load();
-  if (tempo != live.tempo) {
-    live.tempo = tempo;
-    live.sequencer->SetTempo(tempo);
-  }
-  if (live.sequencer->Seeking())
-    for (int channel = 0; channel < 16; ++channel) fluid_synth_all_notes_off(engine.synth, channel);
-  const auto turn = live.sequencer->Step(
-      msec,
-      [&](const MidiSequence::Event& event) {
-        if (!live.guard.Charge(engine.synth, event.word)) return false;
-        Send(live, event);
-        return true;
-      },
-      [&](bool again) {
-        // The library's player lets go of the pedals as a song ends, and
-        // resets the synthesiser before it starts the song again.
-        for (int channel = 0; channel < 16; ++channel) {
-          fluid_synth_cc(engine.synth, channel, kSustain, 0);
-          fluid_synth_cc(engine.synth, channel, kSostenuto, 0);
-        }
-        if (!again) return true;
-        if (!live.guard.ChargeRestart()) return false;
-        fluid_synth_system_reset(engine.synth);
-        return true;
-      });
-  switch (turn) {
-    case MidiSequencer::Turn::kPlaying: return nullptr;
-    case MidiSequencer::Turn::kEnded:
-      live.over = true;
-      live.play->Advance(Play::kPlaying, Play::kEnded);
-      return nullptr;
-    case MidiSequencer::Turn::kStopped: return live.guard.Overrun();
-    case MidiSequencer::Turn::kStartsAgainAtOnce: return "its player kept starting it again";
-  }
-  return nullptr;
-}
-
-// Called by the synthesiser's clock inside the render, as the library's
-// player is: the same voices are free or taken when the song's notes come.
-void OnTurn(unsigned int, fluid_event_t* event, fluid_sequencer_t* clock, void* data) {
-  // The clock also calls as it goes, with the song's synthesiser going.
-  if (fluid_event_get_type(event) != FLUID_SEQ_TIMER) return;
-  Live& live = *static_cast<Live*>(data);
-  if (live.over || live.stop) return;
-  live.stop = Turn(live, MsecOfBlock(live.engine->blocks - 1));
-  // The next turn comes with the next block: the clock moves by at least a
-  // millisecond a block.
-  if (!live.stop && !live.over) fluid_sequencer_send_at(clock, event, fluid_sequencer_get_tick(clock) + 1, 1);
-}
-
-// Renders `frames` a block at a time, whatever the size of the render: the
-// song then sounds the same for every size, and the guard counts by
-// blocks. Why the song was stopped, or null.
-const char* RenderBlocks(Live& live, float* left, float* right, int frames) {
-  Engine& engine = *live.engine;
-  int at = 0;
-  while (at < frames) {
-    // A write at a block's start renders a new block, the song's turn first.
-    if (engine.phase == 0) ++engine.blocks;
-    const int n = std::min(kMidiBlockFrames - engine.phase, frames - at);
-    fluid_synth_write_float(engine.synth, n, left + at, 0, 1, right + at, 0, 1);
-    if (live.stop) return live.stop;
-    engine.phase = (engine.phase + n) % kMidiBlockFrames;
-    at += n;
-  }
-  return nullptr;
-}
-
 void Render(int32_t* mix, int frames) {
   Heard& heard = gSynth.heard;
   std::lock_guard lock(heard.lock);
@@ -239,7 +131,8 @@ void Render(int32_t* mix, int frames) {
     heard.right.resize(frames);
   }
   // Floats, not the 16-bit output: that one adds dither noise to silence.
-  if (const char* why = RenderBlocks(*heard.live, heard.left.data(), heard.right.data(), frames)) {
+  if (const char* why =
+          midi::RenderBlocks(*heard.live, heard.left.data(), heard.right.data(), frames, gSynth.tempo.load())) {
     // Nothing of the render that stopped it is heard, nor anything after:
     // its synthesiser goes.
     heard.live->play->Advance(Play::kPlaying, Play::kEnded);
@@ -290,7 +183,7 @@ bool IsMidiSoundFontLoaded() { return gSynth.soundFontState.load() == Mailbox::k
 bool StartMidi() {
   if (gSynth.started) return true;
   if (!IsAudioStarted() || !LooksLikeSoundFont(gSynth.soundFont)) return false;
-  gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, OnTurn);
+  gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, midi::OnTurn);
   gSynth.started = true;
   // The SoundFont loads from here on, beside the game's own start.
   gSynth.soundFontState.store(Mailbox::kLoading);

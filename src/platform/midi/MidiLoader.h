@@ -72,7 +72,8 @@ struct Live {
   std::shared_ptr<const MidiSequence> sequence;
   std::optional<MidiSequencer> sequencer;
   MidiGuard guard;
-  double tempo = 1.0;
+  double tempo = 1.0;          // the sequencer's
+  double tempoAsked = 1.0;     // the game's, as the render found it
   bool over = false;           // the song has ended; the synthesiser sounds on
   const char* stop = nullptr;  // why its turn stopped it
   std::unique_ptr<Engine> engine;
