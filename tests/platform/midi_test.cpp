@@ -24,8 +24,12 @@
 #include "support/MidiFloods.h"
 #include "support/MidiReference.h"
 #include "support/MidiSongs.h"
+#include "support/NonRegularFileCases.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
+#include "support/SoundFontWriter.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -53,6 +57,9 @@ TEST_F(MidiSynth, SongsPlayOnlyWhenThePlayerReadsThemWhole) {
   longHeader.insert(longHeader.begin() + 14, {0, 0});
   Bytes format3 = whole;
   format3[9] = 3;
+  // Without ticks no time passes: its first notes would sound for ever.
+  Bytes noDivision = whole;
+  noDivision[12] = noDivision[13] = 0;
   Bytes noTracks(whole.begin(), whole.begin() + 14);
   noTracks[11] = 0;
   Bytes moreTracksDeclared = whole;
@@ -97,6 +104,7 @@ TEST_F(MidiSynth, SongsPlayOnlyWhenThePlayerReadsThemWhole) {
       {"a delta time of five bytes",
        soundtest::MidiFileOfTracks({Join({{0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x64}, kEnd})}), kRefusedWhenRead},
       {"SMPTE time", smpte, kRefusedAtOpen},
+      {"0 ticks a quarter note", noDivision, kRefusedAtOpen},
       {"a header of 8 bytes", longHeader, kRefusedAtOpen},
       {"format 3", format3, kRefusedAtOpen},
       {"no tracks", noTracks, kRefusedAtOpen},
@@ -305,66 +313,234 @@ TEST_F(MidiSynth, SongsUpToTheLargestASongMayHavePlay) {
   EXPECT_EQ(lines_[0], "MIDI data refused: 16777217 bytes, more than the 16 MiB a song may have");
 }
 
-// The SoundFont loads on a thread of the MIDI music's own, from the start.
-// Held back there (its file a FIFO that gives the start its header, then
-// nothing until the test lets it), every call answers at once, and as the
-// songs will go: asked for, a song is playing until it is stopped or
-// another is asked for. Then the load fails: the song playing stops, one
-// log line says why, and no song plays.
-TEST_F(MidiSynth, EveryCallAnswersAtOnceWhileTheSoundFontLoads) {
+// The threads of this process.
+size_t ThreadCount() {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// The descriptors of this process open on `path`.
+std::vector<int> DescriptorsOn(const std::filesystem::path& path) {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target == path) found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+// A line of /proc/self/`file` that starts with `key`, as a number; -1
+// without one.
+long long ProcNumber(const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/self/" + file);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
+
+// Nothing of the SoundFont is opened, and no thread made, until the game
+// hands over a song. Then it loads on a thread of its own: every call
+// answers, and a mix with no song to render goes by, while it is still
+// being read; the end gives the load up at its next read and leaves no
+// descriptor, thread or log line of it behind. (The bytes the process read
+// tell how far the load went: a round counts when its calls are over
+// before a quarter of the file is read, and a machine that starves this
+// thread may let a load go further first: then another round.)
+TEST_F(MidiSynth, TheSoundFontLoadsOnceASongIsOpenedAndIsGivenUpAtTheEnd) {
   const ScratchFolder folder;
-  const std::filesystem::path soundFont = folder.Path() / "held.sf2";
-  ASSERT_EQ(mkfifo(soundFont.c_str(), 0600), 0);
+  const std::filesystem::path soundFont = folder.Path() / "large.sf2";
+  ASSERT_TRUE(soundtest::WriteSoundFont(soundFont, size_t{64} << 20));
+  const auto size = static_cast<long long>(std::filesystem::file_size(soundFont));
   platform::SetMidiSoundFont(soundFont.string());
-  // Gives the start's look at the header its bytes; then lets the loader's
-  // reads go, when the test says or by a deadline that only a call waiting
-  // for the load would reach.
-  std::atomic<bool> release{false}, released{false}, releasedLate{false};
-  std::thread releaser([&] {
-    const int header = open(soundFont.c_str(), O_WRONLY);
-    if (header >= 0) {
-      (void)!write(header, "RIFF\0\0\0\0sfbk", 12);
-      close(header);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!released) {
-      if (!release && std::chrono::steady_clock::now() > deadline) releasedLate = true;
-      if (release || releasedLate) {
-        // A reader waiting: give it an end of file at once.
-        const int fd = open(soundFont.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
-  ASSERT_TRUE(platform::StartMidi());
   const Bytes a = soundtest::MidiFile({{60, 0, 960}});
   const Bytes b = soundtest::MidiFile({{64, 0, 960}});
+  const size_t threads = ThreadCount();
+  bool heldInHand = false;
+  for (int round = 0; round < 5 && !heldInHand; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(platform::StartMidi());
+    Listen(50);
+    EXPECT_TRUE(DescriptorsOn(soundFont).empty());
+    EXPECT_EQ(ThreadCount(), threads);
+    const long long opened = ProcNumber("io", "rchar: ");
+    const int first = platform::OpenMidiSong(a.data(), a.size());
+    const int second = platform::OpenMidiSong(b.data(), b.size());
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    std::vector<int> reading;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reading.empty() && std::chrono::steady_clock::now() < deadline) {
+      reading = DescriptorsOn(soundFont);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(reading.size(), 1u) << "the loader never opened the SoundFont";
+    Listen(50);
+    EXPECT_TRUE(platform::PlayMidiSong(first, true));
+    EXPECT_TRUE(platform::IsMidiSongPlaying(first));
+    platform::SetMidiVolume(0.5);
+    platform::SetMidiTempo(1.5);
+    EXPECT_TRUE(platform::PlayMidiSongFrom(second, false, 500));
+    EXPECT_FALSE(platform::IsMidiSongPlaying(first));
+    EXPECT_TRUE(platform::IsMidiSongPlaying(second));
+    platform::StopMidiSong(second);
+    EXPECT_FALSE(platform::IsMidiSongPlaying(second));
+    EXPECT_TRUE(platform::PlayMidiSong(first, true));
+    EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
+    platform::SetMidiTempo(1.0);
+    heldInHand = DescriptorsOn(soundFont) == reading && ProcNumber("io", "rchar: ") - opened < size / 4;
+    platform::EndMidi();
+    if (heldInHand) {
+      EXPECT_LT(ProcNumber("io", "rchar: ") - opened, size / 2) << "the end waited for the load";
+    }
+    EXPECT_TRUE(DescriptorsOn(soundFont).empty());
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(lines_.empty()) << lines_[0];
+  }
+  EXPECT_TRUE(heldInHand) << "every round's load ended before its calls did";
+}
+
+// A SoundFont loaded and played leaves no thread behind at the end either
+// (FluidSynth would pass over its samples with a thread for every core).
+TEST_F(MidiSynth, TheEndLeavesNoThreadOfTheMusicBehind) {
+  const size_t threads = ThreadCount();
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const Bytes chord = soundtest::MidiFile({{60, 0, 960}, {64, 0, 960}});
+  const int song = platform::OpenMidiSong(chord.data(), chord.size());
+  ASSERT_TRUE(platform::PlayMidiSong(song, true));
+  EXPECT_GT(Peak(300), 100);
+  EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
+  platform::EndMidi();
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+// A SoundFont that cannot be one is refused by its directory entry, without
+// ever being opened: a FIFO or a device there never holds the game up. One
+// log line says why, and MIDI is off. One that turns into a FIFO after the
+// start is refused by the loader, which opens it without waiting.
+TEST_F(MidiSynth, AnUnusableSoundFontIsOneLogLineAndNeverWaitedFor) {
+  const ScratchFolder folder;
+  const std::filesystem::path path = folder.Path() / "default-GM.sf2";
+  const std::string prefix = "SoundFont " + path.string() + " not loaded: ";
+  const auto refused = [&](const std::string& why) {
+    lines_.clear();
+    platform::SetMidiSoundFont(path.string());
+    EXPECT_FALSE(platform::StartMidi());
+    ASSERT_EQ(lines_.size(), 1u);
+    if (!why.empty()) {
+      EXPECT_EQ(lines_[0], prefix + why);
+    } else {
+      EXPECT_EQ(lines_[0].rfind(prefix, 0), 0u) << lines_[0];
+    }
+  };
+  {
+    SCOPED_TRACE("missing");
+    refused("there is no such file");
+  }
+  {
+    SCOPED_TRACE("empty");
+    folder.Write(path.filename(), "");
+    refused("it is empty");
+    std::filesystem::remove(path);
+  }
+  ForEachNonRegularFile(path, [&](NonRegularFile kind, const std::vector<std::filesystem::path>&) {
+    refused(kind == NonRegularFile::Folder     ? "it is a folder"
+            : kind == NonRegularFile::LinkLoop ? ""
+                                               : "it is not a regular file");
+  });
+  {
+    SCOPED_TRACE("unreadable");
+    folder.Write(path.filename(), "RIFF");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    platform::SetMidiSoundFont(path.string());
+    std::string line;
+    const int code = RunWithoutPrivileges([&] {
+      std::vector<std::string> seen;
+      platform::SetMidiLogSink([&](const std::string& l) { seen.push_back(l); });
+      const bool started = platform::StartMidi();
+      return !started && seen.size() == 1 && seen[0].rfind(prefix + "it cannot be read: ", 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    std::filesystem::remove(path);
+  }
+  {
+    SCOPED_TRACE("a FIFO once started");
+    lines_.clear();
+    ASSERT_TRUE(soundtest::WriteSoundFont(path, 4096));
+    platform::SetMidiSoundFont(path.string());
+    ASSERT_TRUE(platform::StartMidi());
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const FifoWaitGuard guard({path});
+    const Bytes chord = soundtest::MidiFile({{60, 0, 960}});
+    const int song = platform::OpenMidiSong(chord.data(), chord.size());
+    ASSERT_GE(song, 0);
+    EXPECT_TRUE(platform::PlayMidiSong(song, true));
+    EXPECT_EQ(Peak(100), 0);
+    EXPECT_FALSE(platform::IsMidiSongPlaying(song));
+    EXPECT_FALSE(platform::PlayMidiSong(song, true));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], prefix + "it is not a regular file");
+    platform::EndMidi();
+  }
+}
+
+// Once the SoundFont is loaded, a song played from its start is heard from
+// its first sample in the render after the ask, at the sizes SDL and the
+// game render: the song before it sounds up to that render, and no render
+// between the two is silent. A song started from a position, which the
+// loader makes ready, has the one it replaces sound on until it is heard.
+// A stop silences at once.
+TEST_F(MidiSynth, ASongChangeIsHeardFromTheNextRenderWithoutSilence) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const Bytes a = soundtest::MidiFile({{60, 0, 9600}, {64, 0, 9600}, {67, 0, 9600}});
+  // Struck again every half second, so that a start from a position hears it.
+  std::vector<soundtest::MidiNote> chords;
+  for (int at = 0; at < 9600; at += 480)
+    for (int key : {62, 65, 69}) chords.push_back({key, at, 480});
+  const Bytes b = soundtest::MidiFile(chords, {48});
   const int first = platform::OpenMidiSong(a.data(), a.size());
   const int second = platform::OpenMidiSong(b.data(), b.size());
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
-  EXPECT_TRUE(platform::PlayMidiSong(first, true));
-  EXPECT_TRUE(platform::IsMidiSongPlaying(first));
-  platform::SetMidiVolume(0.5);
-  platform::SetMidiTempo(1.5);
-  EXPECT_TRUE(platform::PlayMidiSongFrom(second, false, 500));
-  EXPECT_FALSE(platform::IsMidiSongPlaying(first));
-  EXPECT_TRUE(platform::IsMidiSongPlaying(second));
+  const std::vector<int16_t> opening = soundtest::MixedLikeThePlayer(soundtest::RenderWithLibraryPlayer(b, 4410, true));
+  // What the audio thread's renders of these sizes make next (the headless
+  // clock, which lets the loader finish first, left out).
+  const auto renders = [](const std::vector<int>& sizes, int frames) {
+    std::vector<int16_t> heard;
+    std::vector<int16_t> out;
+    for (size_t r = 0; static_cast<int>(heard.size()) < 2 * frames; ++r) {
+      const int n = sizes[r % sizes.size()];
+      out.assign(2 * static_cast<size_t>(n), 0);
+      platform::MixAudio(out.data(), n);
+      EXPECT_GT(soundtest::PeakOf(out), 100) << "a silent render of " << n << " frames";
+      heard.insert(heard.end(), out.begin(), out.end());
+    }
+    heard.resize(2 * static_cast<size_t>(frames));
+    return heard;
+  };
+  for (const std::vector<int>& sizes : {std::vector<int>{1024}, std::vector<int>{705, 706}}) {
+    SCOPED_TRACE("renders of " + std::to_string(sizes[0]) + " frames");
+    ASSERT_TRUE(platform::PlayMidiSong(first, true));
+    ASSERT_GT(Peak(300), 100);
+    ASSERT_TRUE(platform::PlayMidiSong(second, true));
+    EXPECT_EQ(soundtest::SampleDifference(renders(sizes, 4410), opening), "");
+    Drain();
+    ASSERT_TRUE(platform::PlayMidiSong(first, true));
+    ASSERT_GT(Peak(300), 100);
+    ASSERT_TRUE(platform::PlayMidiSongFrom(second, true, 2000));
+    renders(sizes, 8820);
+    EXPECT_TRUE(platform::IsMidiSongPlaying(second));
+    Drain();
+  }
+  ASSERT_TRUE(platform::PlayMidiSong(first, true));
+  ASSERT_GT(Peak(300), 100);
+  ASSERT_TRUE(platform::PlayMidiSongFrom(second, true, 2000));
   platform::StopMidiSong(second);
-  EXPECT_FALSE(platform::IsMidiSongPlaying(second));
-  EXPECT_TRUE(platform::PlayMidiSong(first, true));
-  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
-  const bool heldBack = !releasedLate;
-  release = true;
-  EXPECT_EQ(Peak(100), 0);
-  released = true;
-  releaser.join();
-  EXPECT_TRUE(heldBack) << "a call waited for the SoundFont";
-  EXPECT_FALSE(platform::IsMidiSongPlaying(first));
-  EXPECT_FALSE(platform::PlayMidiSong(second, true));
-  ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_NE(lines_[0].find("held.sf2 not loaded"), std::string::npos) << lines_[0];
+  std::vector<int16_t> out(2048);
+  platform::MixAudio(out.data(), 1024);
+  EXPECT_EQ(soundtest::PeakOf(out), 0);
+  EXPECT_TRUE(lines_.empty()) << lines_[0];
 }
 
 // A SoundFont that fails to load (off the game's thread, from the start):

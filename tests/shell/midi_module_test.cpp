@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -75,18 +77,20 @@ TEST_F(MidiModuleTest, MidiMusicIsHeardAtTheLevelOfWaveMusicWithoutClipping) {
   EXPECT_LT(Peak(1000), 32767);
 }
 
-// The SoundFont loads as the device is set, beside the rest of the game's
-// start (on the headless clock, before the next mix).
-TEST_F(MidiModuleTest, TheSoundFontLoadsFromTheDevicesStart) {
+// The device's start opens nothing: the SoundFont loads once the game reads
+// its first MIDI file (a game without MIDI music never loads it), beside
+// the rest of the game's start; a BGM asked for meanwhile plays once it is
+// loaded (on the headless clock, before the next mix).
+TEST_F(MidiModuleTest, TheSoundFontLoadsWithTheFirstMidiFileRead) {
   if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";
-  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   GGSMasterVolume(-1250);  // volume 50, set before the synthesiser exists
   EXPECT_EQ(Peak(100), 0);
-  EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
+  EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
   ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), 0);
   ASSERT_EQ(GGSPlay(1, 3, 0), 0);
   const int half = Peak(300);
+  EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
   ASSERT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 4), 0);
   GGSMasterVolume(0);
   ASSERT_EQ(GGSPlay(1, 4, 0), 0);
@@ -99,10 +103,10 @@ TEST_F(MidiModuleTest, TheSoundFontLoadsFromTheDevicesStart) {
   EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
 }
 
-// Without a usable SoundFont the device reports failure and no list is read,
-// as when the load happened at start; one that only fails to load later
-// leaves its songs unable to play: a play asked for while it loads is
-// taken and plays nothing, the next is refused.
+// Without a usable SoundFont file the device reports failure and no list
+// is read; one log line says why. One that only fails to load, once a list
+// is read, leaves its songs unable to play: a play asked for while it loads
+// is taken and plays nothing, the next is refused; one line says why.
 TEST_F(MidiModuleTest, AMissingOrBrokenSoundFontPlaysNothing) {
   const ScratchFolder folder;
   const soundtest::Bytes midi = soundtest::MidiFile({{60, 0, 1920}});
@@ -110,11 +114,20 @@ TEST_F(MidiModuleTest, AMissingOrBrokenSoundFontPlaysNothing) {
   const struct {
     std::string name, bytes;
     int device;
-  } cases[] = {{"absent.sf2", "", -1}, {"text.sf2", "not a soundfont at all", -1}, {"cut.sf2", header + "LIST", 0}};
+    std::string why;
+  } cases[] = {{"absent.sf2", "", -1, "there is no such file"},
+               {"empty.sf2", "", -1, "it is empty"},
+               {"folder.sf2", "", -1, "it is a folder"},
+               {"text.sf2", "not a soundfont at all", 0, ""},
+               {"cut.sf2", header + "LIST", 0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.bytes.empty()) folder.Write(c.name, c.bytes);
-    platform::SetMidiSoundFont((folder.Path() / c.name).string());
+    std::vector<std::string> lines;
+    platform::SetMidiLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const std::filesystem::path path = folder.Path() / c.name;
+    if (c.name == "empty.sf2" || !c.bytes.empty()) folder.Write(c.name, c.bytes);
+    if (c.name == "folder.sf2") std::filesystem::create_directory(path);
+    platform::SetMidiSoundFont(path.string());
     EXPECT_EQ(GGSSetDevice(-1, 0), c.device);
     EXPECT_EQ(GGSReadList(midi.data(), static_cast<int>(midi.size()), 1, 3), c.device);
     EXPECT_EQ(GGSPlay(1, 3, 0), c.device);
@@ -122,7 +135,14 @@ TEST_F(MidiModuleTest, AMissingOrBrokenSoundFontPlaysNothing) {
     EXPECT_EQ(GGSPlay(1, 3, 0), -1);
     EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
     GGSFree();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string prefix = "SoundFont " + path.string() + " not loaded: ";
+    EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    if (!c.why.empty()) {
+      EXPECT_EQ(lines[0], prefix + c.why);
+    }
   }
+  platform::SetMidiLogSink({});
   platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
 }
 

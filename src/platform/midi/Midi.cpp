@@ -16,6 +16,7 @@
 #include "platform/midi/MidiFile.h"
 #include "platform/midi/MidiLoader.h"
 #include "platform/midi/MidiRender.h"
+#include "platform/midi/MidiSoundFontFile.h"
 
 namespace platform {
 
@@ -80,14 +81,18 @@ void Report(const std::string& line) {
 }
 
 // Audio thread: a song's synthesiser goes, and with it every sound it makes;
-// the loader frees it.
+// the loader frees it. (A song only ever comes to the audio thread after
+// the game's thread made the loader.)
 void Retire(std::unique_ptr<Live> live) {
   if (live && gSynth.loader) gSynth.loader->Dispose(std::move(live));
 }
 
-// Audio thread, at the start of a render: what the loader has finished.
-void TakeMailbox() {
+// Audio thread, at the start of a render: what the loader, or the game's
+// thread, has made ready. Whether the game's latest play is still made
+// ready: the song it replaced then sounds on.
+bool TakeMailbox() {
   std::vector<std::unique_ptr<Live>> ready;
+  std::shared_ptr<Play> latest;
   {
     std::lock_guard lock(gSynth.mailbox.lock);
     Mailbox& m = gSynth.mailbox;
@@ -99,6 +104,7 @@ void TakeMailbox() {
     for (std::string& line : m.lines) gSynth.unreported.push_back(std::move(line));
     m.lines.clear();
     ready.swap(m.ready);
+    latest = m.latest;
   }
   for (auto& live : ready) {
     // Stopped, or replaced by a later play, while it was made ready.
@@ -108,6 +114,7 @@ void TakeMailbox() {
     }
     Retire(std::exchange(gSynth.heard.live, std::move(live)));
   }
+  return latest && latest->state.load() == Play::kWaiting;
 }
 
 // A song's first stop goes to the log; it may be played again and again.
@@ -120,8 +127,10 @@ void NoteStop(SongFile& file, const char* why) {
 void Render(int32_t* mix, int frames) {
   Heard& heard = gSynth.heard;
   std::lock_guard lock(heard.lock);
-  TakeMailbox();
-  if (heard.live && heard.live->play->state.load() == Play::kStopped) Retire(std::move(heard.live));
+  const bool nextWaiting = TakeMailbox();
+  // A song stopped goes; one replaced by a play that is being made ready
+  // sounds until that one is heard in its place.
+  if (heard.live && heard.live->play->state.load() == Play::kStopped && !nextWaiting) Retire(std::move(heard.live));
   const float from = heard.volume;
   const float to = gSynth.volume.load();
   heard.volume = to;
@@ -156,16 +165,6 @@ Song* Find(int song) {
   return &gSynth.songs[song];
 }
 
-// A readable file with a SoundFont's RIFF header: what start checks instead
-// of loading it.
-bool LooksLikeSoundFont(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  char header[12];
-  return std::fread(header, 1, sizeof header, file.get()) == sizeof header && std::memcmp(header, "RIFF", 4) == 0 &&
-         std::memcmp(header + 8, "sfbk", 4) == 0;
-}
-
 void StopPlay(Song& s) {
   if (!s.play) return;
   s.play->state.store(Play::kStopped);
@@ -182,13 +181,17 @@ bool IsMidiSoundFontLoaded() { return gSynth.soundFontState.load() == Mailbox::k
 
 bool StartMidi() {
   if (gSynth.started) return true;
-  if (!IsAudioStarted() || !LooksLikeSoundFont(gSynth.soundFont)) return false;
-  gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, midi::OnTurn);
+  if (!IsAudioStarted()) return false;
+  // Nothing is opened here: a FIFO or a device in the SoundFont's place
+  // never holds up the game. The loader opens it, without waiting.
+  if (const std::string fault = midi::SoundFontPathFault(gSynth.soundFont); !fault.empty()) {
+    Report("SoundFont " + gSynth.soundFont + " not loaded: " + fault);
+    return false;
+  }
   gSynth.started = true;
-  // The SoundFont loads from here on, beside the game's own start.
-  gSynth.soundFontState.store(Mailbox::kLoading);
-  gSynth.loader->LoadSoundFont();
-  gSynth.renderer = AddAudioRenderer(Render, [] { gSynth.loader->Settle(); });
+  gSynth.renderer = AddAudioRenderer(Render, [] {
+    if (gSynth.loader) gSynth.loader->Settle();
+  });
   return true;
 }
 
@@ -198,10 +201,9 @@ void EndMidi() {
   if (!gSynth.started) return;
   for (Song& s : gSynth.songs) StopPlay(s);
   gSynth.songs.clear();
-  // The loader finishes what it has in hand (a SoundFont load runs to its
-  // end); then the synthesisers go, before the one holding the SoundFont
-  // they borrowed.
-  gSynth.loader->Stop();
+  // The loader gives up a SoundFont load in hand and ends; then the
+  // synthesisers go, before the one holding the SoundFont they borrowed.
+  if (gSynth.loader) gSynth.loader->Stop();
   gSynth.heard.live.reset();
   {
     std::lock_guard lock(gSynth.mailbox.lock);
@@ -209,6 +211,8 @@ void EndMidi() {
     m.ready.clear();
     m.failed.clear();
     m.checked.clear();
+    m.spare.reset();
+    m.latest.reset();
     m.soundFont.reset();
     for (std::string& line : m.lines) gSynth.unreported.push_back(std::move(line));
     m.lines.clear();
@@ -234,6 +238,12 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
     Report("MIDI data refused: " + fault);
     return -1;
   }
+  // The first song the game hands over starts the SoundFont's load: a game
+  // without MIDI music never pays for it.
+  if (!gSynth.loader) {
+    gSynth.soundFontState.store(Mailbox::kLoading);
+    gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, midi::OnTurn);
+  }
   auto file = std::make_shared<SongFile>();
   file->bytes.assign(data, data + size);
   gSynth.loader->Check(file);
@@ -258,10 +268,31 @@ bool PlayMidiSongFrom(int song, bool looping, int64_t startMs) {
   Song* s = Find(song);
   if (!s || s->file->check.load() == SongFile::kRefused || gSynth.soundFontState.load() == Mailbox::kFailed)
     return false;
-  // One song sounds at a time: the one playing stops at once.
+  // One song sounds at a time: the one playing stops, and is heard until
+  // this one is.
   for (Song& other : gSynth.songs) StopPlay(other);
   s->play = std::make_shared<Play>();
-  gSynth.loader->Prepare({s->play, s->file, looping, std::max<int64_t>(startMs, 0), gSynth.tempo.load()});
+  const midi::PlayRequest request{s->play, s->file, looping, std::max<int64_t>(startMs, 0), gSynth.tempo.load()};
+  std::unique_ptr<Engine> engine;
+  {
+    std::lock_guard lock(gSynth.mailbox.lock);
+    gSynth.mailbox.latest = s->play;
+    // From the start of a song already read, on the synthesiser made
+    // ahead: ready here, heard from the next render on.
+    if (request.startMs == 0 && s->file->check.load() == SongFile::kGood) engine = std::move(gSynth.mailbox.spare);
+  }
+  if (engine) {
+    if (std::unique_ptr<Live> live = midi::StartLive(engine, request, 0, midi::OnTurn)) {
+      {
+        std::lock_guard lock(gSynth.mailbox.lock);
+        gSynth.mailbox.ready.push_back(std::move(live));
+      }
+      gSynth.loader->SpareTaken();
+      return true;
+    }
+    gSynth.loader->Dispose(std::move(engine));
+  }
+  gSynth.loader->Prepare(request);
   return true;
 }
 

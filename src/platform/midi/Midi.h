@@ -19,16 +19,21 @@ constexpr const char* kGeneralMidiSoundFont = "/usr/share/sounds/sf2/default-GM.
 constexpr float kMidiSynthGain = 0.55f;
 
 // Nothing here waits for the synthesiser: the SoundFont (megabytes), a
-// song's reading and its synthesiser are made on a thread of the MIDI
+// song's reading and its synthesiser are made on threads of the MIDI
 // music's own, and the audio thread plays what is ready. The calls answer
 // at once and as the song will go: a song asked for plays as soon as it is
 // ready, and is playing from the ask on.
 
-// Joins the mixer once the SoundFont is found readable; false without one or
-// when the mixer is not started. The SoundFont loads from here on; one that
-// then fails to load leaves every song unable to play.
+// Joins the mixer; false when the mixer is not started or the SoundFont's
+// file cannot be one (missing, a folder, no regular file, empty or
+// unreadable: one log line says which). Nothing is opened yet: the first
+// song opened starts the SoundFont's load, so a game without MIDI music
+// never loads it; one that then fails to load (one log line) leaves every
+// song unable to play.
 bool StartMidi();
-void EndMidi();  // waits for a SoundFont load in hand to end
+// Gives up a SoundFont load in hand; leaves no thread, file or log line of
+// it behind.
+void EndMidi();
 // The SoundFont StartMidi looks for (tests point it elsewhere; kept by EndMidi).
 void SetMidiSoundFont(const std::string& path);
 bool IsMidiSoundFontLoaded();
@@ -37,12 +42,12 @@ bool IsMidiSoundFontLoaded();
 // end), always on the game's thread at its next call here: a song refused
 // (at open, or once its tracks are read), a song stopped because its events
 // asked more of the synthesiser than it can play (nothing of the render
-// that stopped it is heard), a SoundFont that failed to load. Nothing of
-// the synthesiser's goes to stderr.
+// that stopped it is heard), a SoundFont that cannot be used or failed to
+// load. Nothing of the synthesiser's goes to stderr.
 void SetMidiLogSink(std::function<void(const std::string&)> sink);
 
 // The largest song file taken; no game's music comes near it. A song costs
-// a few times its file's size while it plays.
+// a few times its file's size from its open to its close.
 constexpr size_t kMaxMidiFileBytes = size_t{16} << 20;
 
 // Songs are indices; -1 for data that is too large or has no MIDI file
@@ -52,8 +57,11 @@ int OpenMidiSong(const uint8_t* data, size_t size);
 void CloseMidiSong(int song);
 // One song plays at a time, each on a synthesiser as fresh as the first:
 // what songs before it set is not heard, and it sounds the same at every
-// play. The one playing stops at once. False when the song cannot play: no
-// such song, or one refused, or no SoundFont.
+// play. The one playing stops at once (IsMidiSongPlaying) and is heard
+// until this one is, from its first sample: once the SoundFont is loaded,
+// a song read whole and played from its start is heard from the next
+// render on. False when the song cannot play: no such song, or one
+// refused, or no SoundFont.
 bool PlayMidiSong(int song, bool looping);  // from the start
 // From `startMs` milliseconds into the song at its own tempo map: the
 // synthesiser gets the state the events before it leave (MidiStateBefore),

@@ -146,6 +146,9 @@ std::string CheckMidiHeader(const uint8_t* data, size_t size) {
   const unsigned tracks = BigEndian(data + 10, 2);
   if (tracks == 0 || tracks > kMaxTracks) return Describe("%u tracks", tracks);
   if (data[12] & 0x80) return "SMPTE time";
+  // No time could pass in such a song: its player would hold its first
+  // notes for ever.
+  if (BigEndian(data + 12, 2) == 0) return "0 ticks a quarter note";
   return {};
 }
 

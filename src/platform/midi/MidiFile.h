@@ -31,7 +31,7 @@ std::string CheckMidiHeader(const uint8_t* data, size_t size);
 // library's own player reads one, so that a song sounds here as it does
 // there and a file it would not read whole is refused. Its rules beyond the
 // standard: the header is exactly 6 bytes, of format 0 to 2 with ticks per
-// quarter note (no SMPTE time) and 1 to 127 tracks; the tracks are the first
+// quarter note (no SMPTE time, and not 0) and 1 to 127 tracks; the tracks are the first
 // chunks after it; running status also follows meta and system-exclusive
 // events; 0xF1-0xFE are not read; five meta events have fixed lengths; an
 // event that starts before its track's length runs out is read whole from

@@ -19,10 +19,11 @@
 
 namespace platform::midi {
 
-// What the MIDI music does, across three threads: the game's thread asks
+// What the MIDI music does, across four threads: the game's thread asks
 // (Midi.cpp's calls, which never wait), the loader's thread does every
-// piece of work that may take long (the SoundFont, reading a song, making
-// a synthesiser, freeing one), and the audio thread renders what is ready.
+// piece of work that may take long (reading a song, making a synthesiser,
+// freeing one), a thread of its own loads the SoundFont, and the audio
+// thread renders what is ready.
 
 // A synthesiser with its settings, and where its rendering stands. Each
 // play of a song gets one as fresh as the first, with the SoundFont the
@@ -91,6 +92,12 @@ struct Mailbox {
   std::vector<std::shared_ptr<Play>> failed;
   std::vector<std::unique_ptr<Live>> ready;
   std::vector<std::string> lines;
+  // The next play's synthesiser, made ahead by the loader: a play from the
+  // start takes it on the game's thread and is ready at the next render.
+  std::unique_ptr<Engine> spare;
+  // The game's latest play: while it is made ready, the song it replaced
+  // sounds on, so that no render between the two is silent.
+  std::shared_ptr<Play> latest;
 };
 
 struct PlayRequest {
@@ -104,55 +111,75 @@ struct PlayRequest {
 // A song's turn, called by its synthesiser's clock with the Live.
 using TurnCall = void (*)(unsigned int time, fluid_event_t* event, fluid_sequencer_t* clock, void* live);
 
+// The play of `request` on `engine` (a synthesiser with the SoundFont),
+// from the start of its song, whose file has been read. Takes the engine,
+// or leaves it there when the play cannot be made. A few allocations: any
+// thread may make it.
+std::unique_ptr<Live> StartLive(std::unique_ptr<Engine>& engine, const PlayRequest& request, int startTick,
+                                TurnCall turn);
+
 class Loader {
  public:
   // `renderLock` is held by the audio thread while it renders: the loader
-  // takes it to lend the SoundFont out and to free a synthesiser that has
-  // been heard, which touch what the rendering reads.
+  // takes it to lend the SoundFont out and to silence a synthesiser before
+  // it frees it, which touch what the rendering reads. The SoundFont begins
+  // to load at once.
   Loader(std::string soundFont, std::mutex& renderLock, Mailbox& mailbox, TurnCall turn);
   ~Loader();
-  // Finishes the work in hand (a SoundFont load runs to its end) and drops
-  // the rest but for the synthesisers to free.
+  // Gives up the SoundFont's load (at its next read) and the work not begun
+  // but for the synthesisers to free; returns once both threads have ended.
   void Stop();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
 
-  void LoadSoundFont();
   void Check(std::shared_ptr<SongFile> file);
   void Prepare(PlayRequest request);
-  // From the audio thread: a synthesiser (and its song) that is no longer
-  // heard, freed here.
+  // A synthesiser (and its song) that is no longer heard, freed here.
   void Dispose(std::unique_ptr<Live> live);
-  // Waits until everything asked so far is done.
+  void Dispose(std::unique_ptr<Engine> engine);
+  // The game's thread took the spare synthesiser: the next is made.
+  void SpareTaken();
+  // Waits until every song asked to be checked is, every play asked for
+  // is ready or has failed (a play asked for before the SoundFont is loaded
+  // waits for it), and, once the SoundFont is loaded, the next play's
+  // synthesiser is made. A SoundFont still loading is not waited for.
   void Settle();
 
  private:
-  struct LoadJob {};
-  using Job = std::variant<LoadJob, std::shared_ptr<SongFile>, PlayRequest, std::unique_ptr<Live>>;
+  using Job = std::variant<std::shared_ptr<SongFile>, PlayRequest, std::unique_ptr<Live>, std::unique_ptr<Engine>>;
+  void Add(Job job);
   void Run();
+  void LoadSoundFont();
   void Do(Job& job);
-  void Load();
+  void Loaded(std::unique_ptr<Engine> engine);
   void Ready(PlayRequest& request);
-  void Free(std::unique_ptr<Live> live);
+  void Free(std::unique_ptr<Engine> engine);
+  void MakeSpare();
+  std::unique_ptr<Engine> SoundingEngine();
   void Post(const auto& post);
 
   std::string soundFontPath_;
   std::mutex& renderLock_;
   TurnCall turnCall_;
   Mailbox& mailbox_;
-  std::unique_ptr<Engine> SoundingEngine();
 
-  // The SoundFont, in every play's synthesiser and freed with the last one;
-  // the next play's synthesiser, made ahead of need.
+  // The SoundFont, in every play's synthesiser and freed with the last one:
+  // the loader thread's once the load has handed it over.
   fluid_sfont_t* soundFont_ = nullptr;
-  std::unique_ptr<Engine> spare_;
+  bool loadOver_ = false;
+  std::vector<PlayRequest> parked_;  // plays asked for while it loads
 
   std::mutex lock_;
-  std::condition_variable wake_, idle_;
+  std::condition_variable wake_, settled_;
   std::deque<Job> jobs_;
-  bool busy_ = false;
+  std::unique_ptr<Engine> loadedEngine_;  // the load's synthesiser, for the loader thread to take
+  bool loadEnded_ = false;                // ... and whether the load has ended, loaded or not
+  bool spareWanted_ = false;
+  bool spareMade_ = true;  // none is wanted, or it is in the mailbox (or could not be made)
+  int unsettled_ = 0;      // checks and plays asked for and not yet done
   bool quit_ = false;
-  std::thread thread_;
+  std::atomic<bool> abandon_{false};
+  std::thread loadThread_, thread_;
 };
 
 // A synthesiser without a SoundFont; null when none can be made.
