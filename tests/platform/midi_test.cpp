@@ -26,6 +26,7 @@
 #include "support/MidiSongs.h"
 #include "support/NonRegularFileCases.h"
 #include "support/NonRegularFiles.h"
+#include "support/ProcessState.h"
 #include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
 #include "support/SoundFontWriter.h"
@@ -311,32 +312,6 @@ TEST_F(MidiSynth, SongsUpToTheLargestASongMayHavePlay) {
   EXPECT_EQ(platform::OpenMidiSong(large.data(), large.size()), -1);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0], "MIDI data refused: 16777217 bytes, more than the 16 MiB a song may have");
-}
-
-// The threads of this process.
-size_t ThreadCount() {
-  return static_cast<size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
-}
-
-// The descriptors of this process open on `path`.
-std::vector<int> DescriptorsOn(const std::filesystem::path& path) {
-  std::vector<int> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-    if (!error && target == path) found.push_back(std::stoi(entry.path().filename().string()));
-  }
-  return found;
-}
-
-// A line of /proc/self/`file` that starts with `key`, as a number; -1
-// without one.
-long long ProcNumber(const std::string& file, const std::string& key) {
-  std::ifstream in("/proc/self/" + file);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
-  return -1;
 }
 
 // Nothing of the SoundFont is opened, and no thread made, until the game

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 
@@ -31,23 +30,25 @@ unsigned gLoads = 0;
 // (the sample data is one read of up to the whole file).
 constexpr size_t kReadSlice = size_t{1} << 20;
 
-// A handle is the descriptor plus one, so that none is null.
-int Descriptor(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle) - 1); }
+FILE* Stream(void* handle) { return static_cast<FILE*>(handle); }
 
+// Buffered: the SoundFont's headers are read a few bytes at a time.
 void* Open(const char*) {
   if (!gSource.path || gSource.abandon->load()) return nullptr;
   const int fd = ::open(gSource.path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    gSource.fault = std::string("it cannot be opened: ") + std::generic_category().message(errno);
+    gSource.fault = "it cannot be opened: " + std::generic_category().message(errno);
     return nullptr;
   }
   struct stat info {};
+  FILE* stream = nullptr;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     gSource.fault = "it is not a regular file";
-    ::close(fd);
-    return nullptr;
+  } else {
+    stream = ::fdopen(fd, "rb");
   }
-  return reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+  if (!stream) ::close(fd);
+  return stream;
 }
 
 int Read(void* buffer, fluid_long_long_t count, void* handle) {
@@ -55,22 +56,20 @@ int Read(void* buffer, fluid_long_long_t count, void* handle) {
   while (count > 0) {
     if (gSource.abandon->load()) return FLUID_FAILED;
     const size_t slice = std::min(static_cast<size_t>(count), kReadSlice);
-    const ssize_t got = ::read(Descriptor(handle), at, slice);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return FLUID_FAILED;
-    at += got;
-    count -= got;
+    if (std::fread(at, 1, slice, Stream(handle)) != slice) return FLUID_FAILED;
+    at += slice;
+    count -= static_cast<fluid_long_long_t>(slice);
   }
   return FLUID_OK;
 }
 
 int Seek(void* handle, fluid_long_long_t offset, int origin) {
-  return ::lseek(Descriptor(handle), static_cast<off_t>(offset), origin) < 0 ? FLUID_FAILED : FLUID_OK;
+  return ::fseeko(Stream(handle), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
 }
 
-fluid_long_long_t Tell(void* handle) { return ::lseek(Descriptor(handle), 0, SEEK_CUR); }
+fluid_long_long_t Tell(void* handle) { return ::ftello(Stream(handle)); }
 
-int Close(void* handle) { return ::close(Descriptor(handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
+int Close(void* handle) { return std::fclose(Stream(handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
 
 // FluidSynth passes over the samples it loaded with OpenMP, on every core,
 // and OpenMP's threads then stay for the process's life. Asked here, it

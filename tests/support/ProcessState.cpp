@@ -1,0 +1,28 @@
+#include "support/ProcessState.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+size_t ThreadCount() {
+  std::error_code error;
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task", error),
+                                           std::filesystem::directory_iterator()));
+}
+
+std::vector<int> DescriptorsOn(const std::filesystem::path& path) {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target == path) found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+long long ProcNumber(const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/self/" + file);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
