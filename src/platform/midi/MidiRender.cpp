@@ -67,15 +67,19 @@ const char* Turn(Live& live, uint32_t msec) {
         return true;
       },
       [&](bool again) {
-        // The library's player lets go of the pedals as a song ends, and
-        // resets the synthesiser before it starts the song again.
+        // Looping, the library's player only resets the synthesiser before
+        // it starts the song again: the notes sounding, held by a pedal or
+        // not, sound on through the reset. At its last end it lets go of
+        // the pedals instead.
+        if (again) {
+          if (!live.guard.ChargeRestart()) return false;
+          fluid_synth_system_reset(engine.synth);
+          return true;
+        }
         for (int channel = 0; channel < 16; ++channel) {
           fluid_synth_cc(engine.synth, channel, kSustain, 0);
           fluid_synth_cc(engine.synth, channel, kSostenuto, 0);
         }
-        if (!again) return true;
-        if (!live.guard.ChargeRestart()) return false;
-        fluid_synth_system_reset(engine.synth);
         return true;
       });
   switch (turn) {

@@ -66,7 +66,8 @@ std::string ReadMidiSequence(const uint8_t* data, size_t size, MidiSequence& out
 MidiSequencer::MidiSequencer(const MidiSequence& sequence, bool looping, int startTick, double tempo)
     : sequence_(sequence),
       looping_(looping),
-      seekTicks_(startTick > 0 ? startTick - 1 : -1),
+      pastTheEnd_(startTick > 0 && static_cast<uint32_t>(startTick) >= sequence.endTick),
+      seekTicks_(startTick > 0 && !pastTheEnd_ ? startTick - 1 : -1),
       next_(sequence.tracks.size(), 0),
       tempo_(static_cast<float>(tempo)) {
   if (seekTicks_ < 0) return;

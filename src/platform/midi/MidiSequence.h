@@ -66,7 +66,9 @@ class MidiSequencer {
   // From `startTick` (0: the start; else what comes before it is skipped,
   // the player seeking one tick before it), looping or once, at `tempo`
   // times the song's own tempo. A start from a position finds its place
-  // here, ahead of the turns, whatever the song's length.
+  // here, ahead of the turns, whatever the song's length. A start at the
+  // song's end or past it has nothing left to play: the song ends at its
+  // first turn, and looping starts again from its start there.
   MidiSequencer(const MidiSequence& sequence, bool looping, int startTick, double tempo);
 
   // One turn at `msec` milliseconds of the song's time. `send(event)` gets
@@ -89,6 +91,7 @@ class MidiSequencer {
   const MidiSequence& sequence_;
   bool looping_;
   bool loaded_ = false;
+  bool pastTheEnd_;                 // started at the end or past it, before its first turn
   int seekTicks_;                   // -1: none
   std::vector<uint32_t> next_;      // per track, its next event
   std::vector<uint32_t> seekNext_;  // where the seek leaves each track
@@ -103,6 +106,12 @@ class MidiSequencer {
 template <typename Send, typename Ended>
 MidiSequencer::Turn MidiSequencer::Step(uint32_t msec, Send&& send, Ended&& ended) {
   bool load = !loaded_;
+  if (pastTheEnd_) {
+    // Nothing of the song is left: it ends before it sends a thing.
+    pastTheEnd_ = false;
+    if (!ended(looping_)) return Turn::kStopped;
+    if (!looping_) return Turn::kEnded;
+  }
   do {
     if (load) {
       load = false;
