@@ -324,9 +324,11 @@ void Loader::Ready(PlayRequest& request) {
   }
   if (!engine) return fail();
   // A start from the middle of the song hands the synthesiser the state
-  // there instead of every event before it.
+  // there instead of every event before it (one at or past its end has
+  // nothing left to play, or starts again from a reset).
   const std::vector<uint8_t>& bytes = request.file->bytes;
-  if (startTick > 0) HandOverMidiState(engine->synth, MidiStateBefore(bytes.data(), bytes.size(), startTick));
+  if (startTick > 0 && static_cast<uint32_t>(startTick) < sequence->endTick)
+    HandOverMidiState(engine->synth, MidiStateBefore(bytes.data(), bytes.size(), startTick));
   std::unique_ptr<Live> live = StartLive(engine, request, startTick, turnCall_);
   if (!live) {
     Free(std::move(engine));
