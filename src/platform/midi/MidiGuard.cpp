@@ -35,7 +35,7 @@ constexpr double kMaxTempoEarning = 4.0;
 //   event (what the synthesiser does)                 measured      price
 //   read by the sequencer, sent or not                      10-20      25
 //   note-off, velocity-0 note-on (search every slot)   700-1,900   1,000 + 4 a voice sounding
-//   key pressure (the same search)                       100-300   as a note-off
+//   key pressure (a lighter search, the key's voices)     90-300     400 + 2 a voice sounding
 //   controller, bend, channel pressure (the search,  400-3,700   search + 100 a voice on
 //     then every voice on the channel modulated)                     the channel
 //   sustain, sostenuto pedal (voices let go)             250-950   search + 60 a voice on it
@@ -55,6 +55,8 @@ constexpr double kMaxTempoEarning = 4.0;
 constexpr double kReadUnits = 25;
 constexpr double kSlotSearchUnits = 1000;
 constexpr double kSlotSearchUnitsPerVoice = 4;
+constexpr double kKeyPressureUnits = 400;
+constexpr double kKeyPressureUnitsPerVoice = 2;
 constexpr double kModulateUnitsPerVoice = 100;
 constexpr double kPedalUnitsPerVoice = 60;
 constexpr double kAllSoundsOffUnits = 1000;
@@ -186,8 +188,8 @@ bool MidiGuard::Charge(fluid_synth_t* synth, uint32_t word, bool acted) {
         return Spend(kNoteOnUnits + kVoiceStartUnits * started);
       }
       return Spend(search);
-    case 0x8:
-    case 0xA: return Spend(search);
+    case 0x8: return Spend(search);
+    case 0xA: return Spend(kKeyPressureUnits + kKeyPressureUnitsPerVoice * allVoices_);
     case 0xC: return Spend(PresetSearchUnits(synth));
     case 0xD:
     case 0xE: return Spend(search + kModulateUnitsPerVoice * onChannel);
@@ -197,8 +199,7 @@ bool MidiGuard::Charge(fluid_synth_t* synth, uint32_t word, bool acted) {
     case kSustain:
     case kSostenuto: return Spend(search + kPedalUnitsPerVoice * onChannel);
     case kAllSoundsOff: counted_ = false; return Spend(search + kAllSoundsOffUnits);
-    case kResetControllers:
-      return Spend(search + kResetControllersUnits + kResetControllersUnitsPerVoice * onChannel);
+    case kResetControllers: return Spend(search + kResetControllersUnits + kResetControllersUnitsPerVoice * onChannel);
     case kAllNotesOff: return Spend(search + kAllNotesOffUnits + kNoteOffUnitsPerVoice * onChannel);
     default:
       if (data1 >= kOmniOff) return Spend(search + kAllNotesOffUnits + kNoteOffUnitsPerVoice * onChannel);

@@ -55,9 +55,9 @@ bool Send(const Live& live, const MidiSequence::Event& event) {
 // breath (which strikes notes in breath mode), data entry and the
 // parameter numbers, pedals and mode messages: they do more.
 constexpr bool IsValueController(int controller) {
-  return controller == 1 || controller == 4 || controller == 7 || controller == 8 || (controller >= 10 && controller <= 13) ||
-         (controller >= 16 && controller <= 19) || (controller >= 70 && controller <= 79) ||
-         (controller >= 91 && controller <= 95);
+  return controller == 1 || controller == 4 || controller == 7 || controller == 8 ||
+         (controller >= 10 && controller <= 13) || (controller >= 16 && controller <= 19) ||
+         (controller >= 70 && controller <= 79) || (controller >= 91 && controller <= 95);
 }
 
 // A block's events, held back until the block's turn has read them all:
