@@ -261,8 +261,7 @@ TEST_P(GuardedSynth, AFloodOfAnyKindIsStoppedWithinItsFirstSecondOrStaysCheap) {
       EXPECT_TRUE(lines_.empty()) << lines_[0];
     } else {
       EXPECT_LE(ms, 1000) << "stopped after " << ms << " ms";
-      ASSERT_EQ(lines_.size(), 1u);
-      EXPECT_EQ(lines_[0], kAsksMore);
+      EXPECT_EQ(lines_, std::vector<std::string>{kAsksMore});
     }
     platform::CloseMidiSong(song);
   }
