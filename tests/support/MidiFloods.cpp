@@ -110,9 +110,11 @@ Bytes MidiFloodUnderChord(const MidiFloodKind& kind, int seconds) {
                    {0x00, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(40 + 3 * note), 0x5A});
   }
   int i = 0;
+  int last = 0;  // the tick of the last event written
   for (int tick = 1; tick <= ticks; ++tick) {
     for (int n = 0; n < kind.perTick; ++n, ++i) {
-      track.push_back(n == 0 ? 1 : 0);
+      AppendMidiVarLen(track, static_cast<uint32_t>(tick - last));
+      last = tick;
       const Bytes event = kind.event(i);
       if (!event.empty() && event[0] == 0xF0) {
         // A system-exclusive message: its length after the 0xF0.
@@ -124,13 +126,19 @@ Bytes MidiFloodUnderChord(const MidiFloodKind& kind, int seconds) {
       }
     }
   }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  // The song lasts its seconds, the chord alone too.
+  AppendMidiVarLen(track, static_cast<uint32_t>(ticks - last));
+  track.insert(track.end(), {0xFF, 0x2F, 0x00});
   return MidiFileOfTracks({track});
 }
 
 const std::vector<MidiFloodKind>& MidiFloodKinds() {
   // Keys 100 to 127: none of them held.
   static const std::vector<MidiFloodKind> kinds = {
+      {"note-ons of keys the drum kit lacks", 200,
+       [](int i) {
+         return Bytes{0x99, static_cast<uint8_t>(100 + i % 28), 0x5A};
+       }},
       {"note-offs of keys not held", 1000,
        [](int i) {
          return Bytes{Status(0x80, i), Unheld(i), 0x00};

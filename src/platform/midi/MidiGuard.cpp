@@ -30,28 +30,34 @@ constexpr double kMaxTempoEarning = 4.0;
 // The prices, in nanoseconds: the most one event took, measured at a
 // steady state with the synthesiser holding 0 to 256 voices, with Debian's
 // TimGM6mb (6 MB, a voice a note) and FluidR3_GM (148 MB, layered: one or
-// two voices a note, up to six), on one core:
+// two voices a note, up to six), on one core. "A voice" is one sounding,
+// "on the channel" one of the event's channel; a search walks all 256
+// voice slots.
 //
-//   event (what the synthesiser does)                 measured      price
-//   read by the sequencer, sent or not                      10-20      25
-//   note-off, velocity-0 note-on (search every slot)   700-1,900   1,000 + 4 a voice sounding
-//   key pressure (a lighter search, the key's voices)     90-300     400 + 2 a voice sounding
-//   controller, bend, channel pressure (the search,  400-3,700   search + 100 a voice on
-//     then every voice on the channel modulated)                     the channel
-//   sustain, sostenuto pedal (voices let go)             250-950   search + 60 a voice on it
-//   all sounds off (120)                               200-1,700   search + 1,000
-//   all notes off (123)                                800-2,500   search + 1,500 + 50 a voice
-//   reset all controllers (121: every modulator     2,100-16,700   search + 1,500 + 750 a voice
-//     of every voice on the channel again)                           on the channel
-//   omni, mono, poly (124-127)                        300-1,300   search + 1,500 + 50 a voice
-//   program change (the SoundFont's presets          500-1,900   500 + 8 a preset,
-//     searched, twice for a bank it lacks)                         twice
-//   note-on, a voice started                        2,700-5,500   1,000 + 6,000 a voice
-//   note-on when every voice sounds (one        9,000-13,200   and 6,000 more a voice,
-//     searched for and killed for each)                           800 to count them
-//   GM system on, the loop's reset                30,000-50,000   40,000 + 60 a voice sounding
-//   other system-exclusive (parsed, ignored)              5-350      500
-//   the voices counted (once a block)                   600-800      800
+//   event: what the synthesiser does            measured    price
+//   any, read and held for its block            5-10        25
+//   note-off, velocity-0 note-on: a search      700-1,900   1,000 + 4 a voice
+//   key pressure: a lighter search              90-300      400 + 2 a voice
+//   controller, bend, channel pressure: a       400-3,700   search + 100 a voice
+//     search, each voice on the channel                       on the channel
+//     modulated again
+//   sustain, sostenuto: voices let go           250-950     search + 60 a voice on it
+//   all sounds off (120)                        200-1,700   search + 1,000
+//   all notes off (123)                         800-2,500   search + 1,500
+//   omni, mono, poly (124-127)                  300-1,300     + 50 a voice on it
+//   reset all controllers (121): every          2,100-      search + 1,500
+//     modulator of every voice on the channel   16,700        + 750 a voice on it
+//   program change: the presets searched,       500-1,900   500 + 16 a preset
+//     twice for a bank the SoundFont lacks
+//   note-on: the preset's zones searched        2,000-2,300 2,500
+//     and each voice it started                 2,700-5,500   + 6,000 a voice started
+//   note-on when every voice sounds: a voice    9,000-      + 6,000 more a voice
+//     searched for and killed for each          13,200        started, 800 to count
+//   GM system on, a looping song's reset        30,000-     40,000 + 60 a voice
+//                                               50,000
+//   other system-exclusive: parsed, ignored     5-350       500
+//   the voices counted, at a block's first      600-800     800
+//     event that needs them
 constexpr double kReadUnits = 25;
 constexpr double kSlotSearchUnits = 1000;
 constexpr double kSlotSearchUnitsPerVoice = 4;
@@ -65,8 +71,8 @@ constexpr double kNoteOffUnitsPerVoice = 50;
 constexpr double kResetControllersUnits = 1500;
 constexpr double kResetControllersUnitsPerVoice = 750;
 constexpr double kProgramUnits = 500;
-constexpr double kProgramUnitsPerPreset = 8;
-constexpr double kNoteOnUnits = 1000;
+constexpr double kProgramUnitsPerPreset = 16;
+constexpr double kNoteOnUnits = 2500;
 constexpr double kVoiceStartUnits = 6000;
 constexpr double kVoiceStealUnits = 6000;
 constexpr double kVoiceListUnits = 800;
@@ -125,7 +131,7 @@ double MidiGuard::PresetSearchUnits(fluid_synth_t* synth) {
       while (fluid_sfont_iteration_next(font)) ++presets_;
     }
   }
-  return kProgramUnits + kProgramUnitsPerPreset * 2 * presets_;
+  return kProgramUnits + kProgramUnitsPerPreset * presets_;
 }
 
 // The voices the last note-on started: the rise in active voices, or, when
