@@ -207,7 +207,7 @@ const char* Turn(Live& live, uint32_t msec) {
 
 }  // namespace
 
-void OnTurn(unsigned int, fluid_event_t* event, fluid_sequencer_t* clock, void* data) {
+void OnTurn(unsigned int /*time*/, fluid_event_t* event, fluid_sequencer_t* clock, void* data) {
   // The clock also calls as it goes, with the song's synthesiser going.
   if (fluid_event_get_type(event) != FLUID_SEQ_TIMER) return;
   Live& live = *static_cast<Live*>(data);

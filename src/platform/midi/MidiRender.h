@@ -13,7 +13,7 @@ namespace platform::midi {
 // Called by the song's synthesiser clock inside the render, as the library's
 // player is: the same voices are free or taken when the song's notes come.
 // The Loader registers it for every play.
-void OnTurn(unsigned int time, fluid_event_t* event, fluid_sequencer_t* clock, void* live);
+void OnTurn(unsigned int time, fluid_event_t* event, fluid_sequencer_t* clock, void* data);
 
 // Renders `frames` a block at a time, whatever the size of the render: the
 // song then sounds the same for every size, and the guard counts by blocks.
