@@ -18,12 +18,29 @@
 // The SoundFont loads before the time counts; each iteration plays the song
 // from its start. Goal: the floods under 0.1 s of CPU for their second of
 // sound (the synthesiser stops them), the band as before.
+//
+// BM_MidiFlood/KIND/FONT: two seconds of a flood of one kind of event under
+// a held chord (MidiFloodUnderChord: 150 notes on fifteen channels, then
+// the kind's events at every tick of 960 a second), looping; KIND 0 is the
+// chord alone, the last two the songs that start again in every block and
+// every 5 ms. FONT 0 is Debian's TimGM6mb, 1 a General MIDI SoundFont of
+// 150 MB the benchmark writes, 2 the SoundFont named by
+// PLAYER_BENCH_SOUNDFONT (skipped without), e.g. FluidR3_GM. Counters: the
+// process's CPU in each of the two seconds of sound (ms), when the flood
+// was stopped (s; 0 for never) and its events a second. Goal: each flood
+// stopped within its first second or under 100 ms of CPU a second beyond
+// what the chord alone costs. Run on one core (taskset -c N) for figures
+// that do not hang on the machine's other work.
 #include <benchmark/benchmark.h>
 
 #if __has_include("support/MidiFloods.h")
+#include <time.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -137,6 +154,90 @@ void BM_MidiControllerLoopOneSecond(benchmark::State& state) {
   RenderOneSecond(state, soundtest::MidiControllerLoop());
 }
 BENCHMARK(BM_MidiControllerLoopOneSecond)->Unit(benchmark::kMillisecond);
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The SoundFont of 150 MB, written once for every benchmark that asks.
+const std::filesystem::path& LargeSoundFont() {
+  static const ScratchFolder folder;
+  static const std::filesystem::path path = [] {
+    std::filesystem::path file = folder.Path() / "large.sf2";
+    return soundtest::WriteSoundFont(file, size_t{150} << 20) ? file : std::filesystem::path();
+  }();
+  return path;
+}
+
+struct Flood {
+  std::string name;
+  soundtest::Bytes file;
+  int perSecond;
+};
+
+const std::vector<Flood>& Floods() {
+  static const std::vector<Flood> floods = [] {
+    std::vector<Flood> all;
+    const soundtest::MidiFloodKind chord{"the held chord alone", 0, [](int) { return soundtest::Bytes{}; }};
+    all.push_back({chord.name, soundtest::MidiFloodUnderChord(chord, 2), 0});
+    for (const soundtest::MidiFloodKind& kind : soundtest::MidiFloodKinds())
+      all.push_back({kind.name, soundtest::MidiFloodUnderChord(kind, 2), kind.perTick * 960});
+    all.push_back({"a song that starts again in every block", soundtest::MidiRestartsEveryBlock(), 0});
+    all.push_back({"a song that loops every 5 ms", soundtest::MidiLoopsEvery5Ms(), 0});
+    return all;
+  }();
+  return floods;
+}
+
+void BM_MidiFlood(benchmark::State& state) {
+  const Flood& flood = Floods()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(flood.name);
+  std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (state.range(1) == 1) soundFont = LargeSoundFont();
+  if (state.range(1) == 2) {
+    const char* named = std::getenv("PLAYER_BENCH_SOUNDFONT");
+    soundFont = named ? named : "";
+  }
+  if (soundFont.empty() || !std::filesystem::exists(soundFont)) return state.SkipWithError("no such SoundFont");
+  platform::SetMidiSoundFont(soundFont.string());
+  const int song = OpenOnHeadlessSynth(state, flood.file);
+  platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
+  if (song < 0) return;
+  // The SoundFont loads before the time counts.
+  platform::PlayMidiSong(song, true);
+  platform::AdvanceVirtualClock(1);
+  platform::TakeHeadlessAudio();
+  platform::StopMidiSong(song);
+  std::array<double, 2> cpu{};
+  double stoppedAt = 0;
+  for (auto _ : state) {
+    platform::PlayMidiSong(song, true);
+    stoppedAt = 0;
+    for (size_t second = 0; second < cpu.size(); ++second) {
+      const double before = ProcessCpuMs();
+      for (int ms = 0; ms < 1000; ms += 16) {
+        platform::AdvanceVirtualClock(std::min(16, 1000 - ms));
+        platform::TakeHeadlessAudio();
+        if (stoppedAt == 0 && !platform::IsMidiSongPlaying(song))
+          stoppedAt = static_cast<double>(second) + std::min(ms + 16, 1000) / 1000.0;
+      }
+      cpu[second] = ProcessCpuMs() - before;
+    }
+    platform::StopMidiSong(song);
+  }
+  CloseHeadlessSynth(song);
+  state.counters["first_s_cpu_ms"] = cpu[0];
+  state.counters["second_s_cpu_ms"] = cpu[1];
+  state.counters["stopped_at_s"] = stoppedAt;
+  state.counters["events_a_s"] = flood.perSecond;
+}
+BENCHMARK(BM_MidiFlood)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int64_t>(soundtest::MidiFloodKinds().size()) + 2, 1),
+                   {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The game's thread and the audio thread as a player has them, in real
 // time: the audio thread renders SDL's buffer of 1,024 frames every 23.2 ms

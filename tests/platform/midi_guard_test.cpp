@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,11 @@
 #include "platform/audio/Audio.h"
 #include "platform/midi/Midi.h"
 #include "support/MidiFloods.h"
+#include "support/MidiReference.h"
 #include "support/MidiSongs.h"
+#include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
+#include "support/SoundFontWriter.h"
 
 namespace {
 
@@ -185,5 +190,149 @@ TEST_F(MidiSynth, AStoppedFloodIsSilentFromTheRenderThatStopsIt) {
     platform::CloseMidiSong(song);
   }
 }
+
+const char* const kAsksMore = "MIDI song stopped: its events ask more of the synthesiser than it can play";
+
+// The SoundFonts the guard is tried with: the installed one, and a written
+// one whose every note starts two voices, as layered SoundFonts do.
+struct SoundFontCase {
+  const char* name;
+  int layers;  // 0: the installed one
+};
+
+void PrintTo(const SoundFontCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardedSynth : public MidiSynth, public testing::WithParamInterface<SoundFontCase> {
+ protected:
+  // False (the test skipped) without the SoundFont.
+  bool StartWithSoundFont() {
+    if (GetParam().layers > 0) {
+      const std::filesystem::path file = folder_.Path() / "layered.sf2";
+      if (!soundtest::WriteSoundFont(file, size_t{2} << 20, GetParam().layers)) return false;
+      platform::SetMidiSoundFont(file.string());
+    }
+    if (!platform::StartMidi()) return false;
+    // The SoundFont loads before the songs' time counts.
+    Listen(1);
+    return true;
+  }
+  ScratchFolder folder_;
+};
+
+const SoundFontCase kSoundFonts[] = {{"Installed", 0}, {"WrittenTwoVoicesANote", 2}};
+
+// A flood of any one kind of event under a held chord is stopped within its
+// first second of sound, with the log line, or stays cheap: values that
+// each replace the one before on their channel (bends, pressures, the
+// controllers that set a value) reach the synthesiser once a channel a
+// block, whatever their number, and play on (the benchmark times them). So
+// are the songs that loop within milliseconds, starting again and striking
+// their notes at every loop.
+TEST_P(GuardedSynth, AFloodOfAnyKindIsStoppedWithinItsFirstSecondOrStaysCheap) {
+  if (!StartWithSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont";
+  struct Flood {
+    std::string name;
+    Bytes file;
+    bool playsOn;
+  };
+  std::vector<Flood> floods = {
+      {"a song that starts again in every block", soundtest::MidiRestartsEveryBlock(), false},
+      {"a song that loops every 5 ms", soundtest::MidiLoopsEvery5Ms(), false},
+  };
+  // FluidSynth 2.3 ignores GS and XG resets.
+  const std::vector<std::string> cheap = {"channel pressure", "key pressure of held keys", "pitch bends",
+                                          "volume (7)",       "brightness (74)",           "GS reset",
+                                          "XG system on"};
+  for (const soundtest::MidiFloodKind& kind : soundtest::MidiFloodKinds())
+    floods.push_back({std::to_string(kind.perTick) + " " + kind.name + " a tick",
+                      soundtest::MidiFloodUnderChord(kind, 2),
+                      std::find(cheap.begin(), cheap.end(), kind.name) != cheap.end()});
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    ASSERT_GT(flood.file.size(), 200u);
+    lines_.clear();
+    const int song = platform::OpenMidiSong(flood.file.data(), flood.file.size());
+    ASSERT_GE(song, 0);
+    ASSERT_TRUE(platform::PlayMidiSong(song, true));
+    int ms = 0;
+    for (; ms < 1500 && platform::IsMidiSongPlaying(song); ms += 20) Listen(20);
+    if (flood.playsOn) {
+      EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+      EXPECT_TRUE(lines_.empty()) << lines_[0];
+    } else {
+      EXPECT_LE(ms, 1000) << "stopped after " << ms << " ms";
+      EXPECT_EQ(lines_, std::vector<std::string>{kAsksMore});
+    }
+    platform::CloseMidiSong(song);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundFonts, GuardedSynth, testing::ValuesIn(kSoundFonts),
+                         [](const testing::TestParamInfo<SoundFontCase>& info) { return info.param.name; });
+
+// Values that a later one of the same kind on the same channel replaces
+// within a block never reach the synthesiser, and the song sounds sample
+// for sample as the library's own player, which sends them all, plays it:
+// channels sweeping such values at every tick, several ticks a block,
+// play whole.
+TEST_F(MidiSynth, ValuesReplacedWithinABlockAreNotSentAndTheSongSoundsTheSame) {
+  if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const struct { int ticksPerBeat, bpm, channels; } cases[] = {{480, 120, 8}, {960, 300, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.ticksPerBeat) + " a beat at " +
+                 std::to_string(c.bpm) + " bpm");
+    const Bytes file = soundtest::MidiBandSweepingEveryValue(c.ticksPerBeat, c.bpm, 2, c.channels);
+    const int song = platform::OpenMidiSong(file.data(), file.size());
+    ASSERT_TRUE(platform::PlayMidiSong(song, true));
+    const std::vector<int16_t> heard = Listen(1500);
+    EXPECT_TRUE(platform::IsMidiSongPlaying(song));
+    EXPECT_GT(soundtest::PeakOf(heard), 1000);
+    EXPECT_EQ(soundtest::SampleDifference(heard, soundtest::MixedLikeThePlayer(
+                                                     soundtest::RenderWithLibraryPlayer(file, 1500 * 441 / 10, true))),
+              "");
+    platform::CloseMidiSong(song);
+  }
+  EXPECT_TRUE(lines_.empty()) << lines_[0];
+}
+
+// The densest real-shaped songs play whole at every tempo a BGM's frequency
+// asks, up to ten times their own and past the four times up to which they
+// earn more; with the installed SoundFont and one of two voices a note.
+class DenseSongAtTempo : public GuardedSynth {};
+
+TEST_P(DenseSongAtTempo, DenseRealSongsPlayWholeAtEveryTempo) {
+  if (!StartWithSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const struct {
+    const char* name;
+    Bytes file;
+  } songs[] = {
+      {"bends at every tick on 16 channels, 960 a beat at 300 bpm", soundtest::MidiBandBendingEveryTick(960, 300, 3)},
+      {"bend, expression and modulation at every tick on 8 channels, 480 a beat at 200 bpm",
+       soundtest::MidiBandStreamingEveryTick(480, 200, 3, 8)},
+      {"expression every 4 ticks on 30 tracks at 180 bpm", soundtest::MidiExpressionTracks(30, 4, 180, 3)},
+      {"expression and modulation every 4 ticks on 16 channels at 140 bpm",
+       soundtest::MidiExpressionAndModulation(4, 140, 3)},
+      {"a piano cadenza of 500 notes a second with the pedal down", soundtest::MidiPianoCadenza(500, 3)},
+  };
+  for (const double tempo : {1.0, 1.5, 1.7, 2.0, 3.0, 4.0, 10.0}) {
+    platform::SetMidiTempo(tempo);
+    for (const auto& song : songs) {
+      SCOPED_TRACE(std::string(song.name) + " at tempo " + std::to_string(tempo));
+      const int id = platform::OpenMidiSong(song.file.data(), song.file.size());
+      ASSERT_TRUE(platform::PlayMidiSong(id, true));
+      // Through its end and past its start again.
+      const int ms = static_cast<int>(3000 / tempo) + 300;
+      for (int at = 0; at < ms; at += 100) Listen(100);
+      EXPECT_TRUE(platform::IsMidiSongPlaying(id));
+      EXPECT_TRUE(lines_.empty()) << lines_[0];
+      lines_.clear();
+      platform::CloseMidiSong(id);
+    }
+  }
+  platform::SetMidiTempo(1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundFonts, DenseSongAtTempo, testing::ValuesIn(kSoundFonts),
+                         [](const testing::TestParamInfo<SoundFontCase>& info) { return info.param.name; });
 
 }  // namespace

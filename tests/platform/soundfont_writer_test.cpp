@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -95,6 +96,32 @@ TEST(SoundFontWriter, WritesAGeneralMidiSoundFontOfTheSizeAsked) {
       const double power = PowerAt(mono, hz);
       for (double semitone : {-1.0, 1.0})
         EXPECT_GT(power, 10 * PowerAt(mono, hz * std::exp2(semitone / 12))) << "a semitone " << semitone;
+    }
+  }
+}
+
+// A layered SoundFont's note starts a voice for each layer, whatever its
+// program and key, the drums too.
+TEST(SoundFontWriter, ALayeredSoundFontsNoteStartsAVoiceALayer) {
+  for (int layers : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(layers) + " layers");
+    ScratchFolder folder;
+    const std::filesystem::path file = folder.Path() / "gm.sf2";
+    ASSERT_TRUE(soundtest::WriteSoundFont(file, size_t{1} << 20, layers));
+    std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(new_fluid_settings(),
+                                                                                 delete_fluid_settings);
+    ASSERT_TRUE(settings);
+    std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(new_fluid_synth(settings.get()),
+                                                                        delete_fluid_synth);
+    ASSERT_TRUE(synth);
+    ASSERT_NE(fluid_synth_sfload(synth.get(), file.c_str(), 1), FLUID_FAILED);
+    for (const auto& [channel, program, key] :
+         {std::array{0, 0, 21}, std::array{1, 48, 60}, std::array{2, 127, 108}, std::array{9, 0, 38}}) {
+      fluid_synth_program_change(synth.get(), channel, program);
+      const int before = fluid_synth_get_active_voice_count(synth.get());
+      fluid_synth_noteon(synth.get(), channel, key, 100);
+      EXPECT_EQ(fluid_synth_get_active_voice_count(synth.get()) - before, layers)
+          << "channel " << channel << ", program " << program << ", key " << key;
     }
   }
 }

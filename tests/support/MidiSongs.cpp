@@ -348,6 +348,46 @@ Bytes MidiHeldNotesWithExpression(int seconds, int everyTicks) {
   return SongOfParts(SongOf(480, 120, seconds, 2), Band(16), streams);
 }
 
+Bytes MidiBandSweepingEveryValue(int ticksPerBeat, int bpm, int seconds, int channels) {
+  const Song song = SongOf(ticksPerBeat, bpm, seconds, 1);
+  std::vector<int> controllers = {1, 4, 7, 8, 10, 11, 12, 13, 16, 17, 18, 19};
+  for (int c = 70; c <= 79; ++c) controllers.push_back(c);
+  for (int c = 91; c <= 95; ++c) controllers.push_back(c);
+  const Curves curves(song);
+  std::vector<Bytes> tracks = {TempoTrack(song)};
+  for (const Part& part : Band(channels)) {
+    const int channel = part.channel;
+    TrackWriter track(static_cast<size_t>(song.endTick) * 20 + 256);
+    track.Channel(0, static_cast<uint8_t>(0xC0 | channel), Data(part.program));
+    const int64_t bar = int64_t{kBeatsPerBar} * song.ticksPerBeat;
+    std::vector<int> held;
+    for (int64_t tick = 0; tick < song.endTick; ++tick) {
+      if (tick % bar == 0) {
+        for (int key : held) track.Channel(tick, static_cast<uint8_t>(0x80 | channel), Data(key), 0);
+        held.clear();
+        for (int layer = 0; layer < 3; ++layer) {
+          const int key = channel == kDrumChannel ? 36 + 6 * layer : MelodicKey(part, tick / bar, layer);
+          track.Channel(tick, static_cast<uint8_t>(0x90 | channel), Data(key), 90);
+          held.push_back(key);
+        }
+      }
+      const int bend = std::clamp(At(curves.bend, tick, channel), 0, 0x3FFF);
+      track.Channel(tick, static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(bend & 0x7F),
+                    static_cast<uint8_t>(bend >> 7));
+      const int value = At(curves.expression, tick, channel);
+      track.Channel(tick, static_cast<uint8_t>(0xD0 | channel), Data(value - 40));
+      const auto turn = static_cast<size_t>(tick);
+      track.Channel(tick, static_cast<uint8_t>(0xA0 | channel), Data(held[turn % held.size()]), Data(value - 30));
+      const int controller = controllers[turn % controllers.size()];
+      track.Channel(tick, static_cast<uint8_t>(0xB0 | channel), Data(controller),
+                    Data(controller == 7 || controller == 11 ? value : value - 60 + controller % 16));
+    }
+    for (int key : held) track.Channel(song.endTick, static_cast<uint8_t>(0x80 | channel), Data(key), 0);
+    tracks.push_back(track.End(song.endTick));
+  }
+  return MidiFileOfTracks(tracks, song.ticksPerBeat);
+}
+
 Bytes MidiPianoCadenza(int notesPerSecond, int seconds) {
   constexpr int kTicksPerSecond = 1920;  // 960 a beat at 120 bpm
   constexpr int kBar = 4 * 960;

@@ -51,6 +51,11 @@ Bytes MidiStringsWithExpression(int seconds);
 // expression change every `everyTicks` ticks; 120 bpm, 480 ticks a beat. At
 // 300 s and every 4 ticks: some 1.15 million controllers in 4.6 MB.
 Bytes MidiHeldNotesWithExpression(int seconds, int everyTicks);
+// The first `channels` (1 to 16) of the band holding three-note chords,
+// each sweeping at every tick the values a channel holds for its voices: a
+// bend, a channel pressure, a held key's pressure (the three in turn) and a
+// controller, in turn 1, 4, 7, 8, 10-13, 16-19, 70-79 and 91-95.
+Bytes MidiBandSweepingEveryValue(int ticksPerBeat, int bpm, int seconds, int channels);
 // A piano cadenza: runs up and down three octaves at `notesPerSecond`, each
 // note held over the next, over left-hand chords struck every bar with the
 // pedal down through the bar (the voices pile up to the synthesiser's

@@ -236,7 +236,7 @@ ByteBuilder Generators(const std::vector<Generator>& generators) {
 
 // The preset, instrument and sample headers with their zones, each list
 // closed by the terminal record the format asks for.
-ByteBuilder PresetData(const std::vector<Instrument>& instruments, const std::vector<Sample>& samples) {
+ByteBuilder PresetData(const std::vector<Instrument>& instruments, const std::vector<Sample>& samples, int layers) {
   ByteBuilder phdr, pbag, pgen, inst, ibag, igen, shdr;
   ByteBuilder none;
   none.Fill(10);  // a terminal modulator record: no modulators beyond the synthesiser's own
@@ -260,14 +260,16 @@ ByteBuilder PresetData(const std::vector<Instrument>& instruments, const std::ve
     igen.Append(Generators(instrument.global));
     for (size_t z = 0; z < instrument.zones.size(); ++z) {
       const Zone& zone = instrument.zones[z];
-      ibag.Uint16(static_cast<uint16_t>(igen.Size() / 4)).Uint16(0);
-      // Spread a little across the stereo field, as real instruments are.
-      const auto pan = static_cast<uint16_t>(static_cast<int>(z % 5) * 50 - 100);
-      // The key range leads a zone and the sample ends it.
-      igen.Append(Generators({{kKeyRange, Range(zone.low, zone.high)},
-                              {kPan, pan},
-                              {kSampleModes, kLoopContinuously},
-                              {kSampleId, static_cast<uint16_t>(zone.sample)}}));
+      for (int layer = 0; layer < layers; ++layer) {
+        ibag.Uint16(static_cast<uint16_t>(igen.Size() / 4)).Uint16(0);
+        // Spread a little across the stereo field, as real instruments are.
+        const auto pan = static_cast<uint16_t>(static_cast<int>((z + static_cast<size_t>(layer)) % 5) * 50 - 100);
+        // The key range leads a zone and the sample ends it.
+        igen.Append(Generators({{kKeyRange, Range(zone.low, zone.high)},
+                                {kPan, pan},
+                                {kSampleModes, kLoopContinuously},
+                                {kSampleId, static_cast<uint16_t>(zone.sample)}}));
+      }
     }
   }
   Name(inst, "EOI").Uint16(static_cast<uint16_t>(ibag.Size() / 4));
@@ -336,7 +338,7 @@ void WriteSample(PointWriter& points, const Sample& sample) {
 
 }  // namespace
 
-bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes) {
+bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes, int layers) {
   const size_t frames = std::max<size_t>(sampleBytes / 2, 2 * kMinSampleFrames);
   std::vector<Instrument> instruments;
   std::vector<Sample> samples;
@@ -352,7 +354,7 @@ bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes) {
 
   ByteBuilder info = List("INFO", {Chunk("ifil", ByteBuilder().Uint16(2).Uint16(1)), Chunk("isng", Text("EMU8000")),
                                    Chunk("INAM", Text("Test General MIDI"))});
-  const ByteBuilder pdta = PresetData(instruments, samples);
+  const ByteBuilder pdta = PresetData(instruments, samples, std::clamp(layers, 1, 8));
   const size_t smplBytes = 2 * frames;
   const size_t sdtaBytes = 8 + 4 + 8 + smplBytes;
 

@@ -17,7 +17,9 @@ namespace soundtest {
 // down to whole samples, at least 4 KB), spread over more samples the more
 // there is: from a few shared ones up to a thousand, one per zone, like a real
 // SoundFont of that size. The file is that plus some tens of KB of headers
-// and zones. False when the file cannot be written.
-bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes);
+// and zones. Each zone is `layers` zones over the same keys (1 to 8, each a
+// little apart in the stereo field), so that a note starts that many voices
+// at once, as in layered SoundFonts. False when the file cannot be written.
+bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes, int layers = 1);
 
 }  // namespace soundtest
