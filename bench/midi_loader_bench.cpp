@@ -2,14 +2,15 @@
 // real time:
 //   EndDuringSoundFontLoad: the game ends while the SoundFont loads (the
 //   first song has just been handed over): how long its end takes, the
-//   load given up. Arg 0: Debian's TimGM6mb; arg 1: a SoundFont of 150 MB
-//   the benchmark writes, as large as the one many machines have. Arg 2:
+//   load given up. Arg 0: the SoundFont (BenchmarkSoundFont: 0 Debian's
+//   TimGM6mb, 1 one of 150 MB written, 2 PLAYER_BENCH_SOUNDFONT's). Arg 1:
 //   milliseconds after the load begins reading. Counters: end_ms (slowest),
 //   load_ms (a whole load, for scale).
 //   SongChangesAtFullPolyphony: the audio thread renders SDL's buffer of
 //   1,024 frames every 23.2 ms while the game changes its song every 100 ms,
 //   each song sounding every voice (256) of the synthesiser; the
-//   synthesisers of the songs replaced are freed meanwhile. Counters:
+//   synthesisers of the songs replaced are freed meanwhile (arg: the
+//   SoundFont, as above). Counters:
 //   longest_render_ms with the changes, steady_render_ms the longest while
 //   one song plays on (goal: the changes add well under a millisecond).
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@
 #include "platform/midi/Midi.h"
 #include "platform/time/Time.h"
 #include "support/ProcessState.h"
-#include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
 #include "support/SoundFontWriter.h"
 
@@ -37,17 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The SoundFont of arg 0, written into `folder` when it is the large one;
-// empty when there is none.
-std::filesystem::path SoundFontOf(const ScratchFolder& folder, int64_t which) {
-  if (which == 0) {
-    const std::filesystem::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    return std::filesystem::exists(installed) ? installed : std::filesystem::path();
-  }
-  const std::filesystem::path large = folder.Path() / "large.sf2";
-  return soundtest::WriteSoundFont(large, size_t{150} << 20) ? large : std::filesystem::path();
-}
 
 bool StartHeadlessMidi(const std::filesystem::path& soundFont) {
   platform::SetBackend(platform::Backend::Headless);
@@ -67,9 +56,8 @@ void EndHeadlessMidi() {
 }
 
 void BM_MidiEndDuringSoundFontLoad(benchmark::State& state) {
-  const ScratchFolder folder;
-  const std::filesystem::path soundFont = SoundFontOf(folder, state.range(0));
-  if (soundFont.empty()) return state.SkipWithError("no SoundFont");
+  const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(0));
+  if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
   if (!StartHeadlessMidi(soundFont)) return state.SkipWithError("no mixer");
   const soundtest::Bytes song = soundtest::MidiFile({{60, 0, 960}});
   // A whole load, for scale: the mix waits for it once a song is asked for.
@@ -99,7 +87,7 @@ void BM_MidiEndDuringSoundFontLoad(benchmark::State& state) {
   state.counters["load_ms"] = load;
 }
 BENCHMARK(BM_MidiEndDuringSoundFontLoad)
-    ->ArgsProduct({{0, 1}, {0, 20, 100, 400}})
+    ->ArgsProduct({{0, 1, 2}, {0, 20, 100, 400}})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -116,9 +104,8 @@ soundtest::Bytes FullPolyphony(int lowestKey) {
 }
 
 void BM_MidiSongChangesAtFullPolyphony(benchmark::State& state) {
-  const ScratchFolder folder;
-  const std::filesystem::path soundFont = SoundFontOf(folder, state.range(0));
-  if (soundFont.empty()) return state.SkipWithError("no SoundFont");
+  const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(0));
+  if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
   if (!StartHeadlessMidi(soundFont) || !platform::StartMidi()) return state.SkipWithError("no mixer");
   const soundtest::Bytes a = FullPolyphony(36), b = FullPolyphony(37);
   const int songs[2] = {platform::OpenMidiSong(a.data(), a.size()), platform::OpenMidiSong(b.data(), b.size())};
@@ -162,6 +149,7 @@ void BM_MidiSongChangesAtFullPolyphony(benchmark::State& state) {
 BENCHMARK(BM_MidiSongChangesAtFullPolyphony)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

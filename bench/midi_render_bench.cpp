@@ -40,7 +40,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -52,7 +51,6 @@
 #include "platform/time/Time.h"
 #include "support/MidiFloods.h"
 #include "support/MidiSongs.h"
-#include "support/ScratchFolder.h"
 #include "support/SoundFixtures.h"
 #include "support/SoundFontWriter.h"
 
@@ -162,15 +160,6 @@ double ProcessCpuMs() {
 }
 
 // The SoundFont of 150 MB, written once for every benchmark that asks.
-const std::filesystem::path& LargeSoundFont() {
-  static const ScratchFolder folder;
-  static const std::filesystem::path path = [] {
-    std::filesystem::path file = folder.Path() / "large.sf2";
-    return soundtest::WriteSoundFont(file, size_t{150} << 20) ? file : std::filesystem::path();
-  }();
-  return path;
-}
-
 struct Flood {
   std::string name;
   soundtest::Bytes file;
@@ -194,13 +183,8 @@ const std::vector<Flood>& Floods() {
 void BM_MidiFlood(benchmark::State& state) {
   const Flood& flood = Floods()[static_cast<size_t>(state.range(0))];
   state.SetLabel(flood.name);
-  std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  if (state.range(1) == 1) soundFont = LargeSoundFont();
-  if (state.range(1) == 2) {
-    const char* named = std::getenv("PLAYER_BENCH_SOUNDFONT");
-    soundFont = named ? named : "";
-  }
-  if (soundFont.empty() || !std::filesystem::exists(soundFont)) return state.SkipWithError("no such SoundFont");
+  const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(1));
+  if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
   platform::SetMidiSoundFont(soundFont.string());
   const int song = OpenOnHeadlessSynth(state, flood.file);
   platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
@@ -253,16 +237,10 @@ BENCHMARK(BM_MidiFlood)
 // 16.7 ms); longest_render_ms, the slowest render (goal under a quarter of
 // the 23.2 ms buffer); first_note_ms, the longest from an ask made once the
 // SoundFont is loaded to the first render with the song's sound (goal under
-// 50 ms). Arg 0: Debian's TimGM6mb; arg 1: a SoundFont of 150 MB the
-// benchmark writes, as large as the one many machines have.
+// 50 ms). Arg: the SoundFont, as for the floods.
 void BM_MidiGameAndAudioThreads(benchmark::State& state) {
-  const ScratchFolder folder;
-  std::filesystem::path soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  if (state.range(0) == 1) {
-    soundFont = folder.Path() / "large.sf2";
-    if (!soundtest::WriteSoundFont(soundFont, size_t{150} << 20)) return state.SkipWithError("no SoundFont written");
-  }
-  if (!std::filesystem::exists(soundFont)) return state.SkipWithError("no TimGM6mb");
+  const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(0));
+  if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
   platform::SetBackend(platform::Backend::Headless);
   platform::SetVirtualClock(1000);
   platform::ResetHeadlessAudio();
@@ -342,7 +320,13 @@ void BM_MidiGameAndAudioThreads(benchmark::State& state) {
   state.counters["longest_render_ms"] = longestRender;
   state.counters["first_note_ms"] = firstNote;
 }
-BENCHMARK(BM_MidiGameAndAudioThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MidiGameAndAudioThreads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 #endif

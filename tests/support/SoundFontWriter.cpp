@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "support/ByteBuilder.h"
+#include "support/ScratchFolder.h"
 
 namespace soundtest {
 
@@ -373,6 +376,24 @@ bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes, int l
   out.write(reinterpret_cast<const char*>(pdta.Data().data()), static_cast<std::streamsize>(pdta.Size()));
   out.close();
   return !out.fail();
+}
+
+std::filesystem::path BenchmarkSoundFont(int64_t which) {
+  std::filesystem::path path;
+  if (which == 0) {
+    path = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  } else if (which == 1) {
+    static const ScratchFolder folder;
+    static const std::filesystem::path large = [] {
+      const std::filesystem::path file = folder.Path() / "large.sf2";
+      return WriteSoundFont(file, size_t{150} << 20) ? file : std::filesystem::path();
+    }();
+    path = large;
+  } else if (const char* named = std::getenv("PLAYER_BENCH_SOUNDFONT")) {
+    path = named;
+  }
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(path, error) ? path : std::filesystem::path();
 }
 
 }  // namespace soundtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 // A General MIDI SoundFont written by the tests and benchmarks themselves, so
@@ -21,5 +22,11 @@ namespace soundtest {
 // little apart in the stereo field), so that a note starts that many voices
 // at once, as in layered SoundFonts. False when the file cannot be written.
 bool WriteSoundFont(const std::filesystem::path& path, size_t sampleBytes, int layers = 1);
+
+// The SoundFont a benchmark's argument names: 0 Debian's TimGM6mb, 1 one of
+// 150 MB written once for the process (as large as the one many machines
+// have), 2 the file named by PLAYER_BENCH_SOUNDFONT (FluidR3_GM, say). Empty
+// when there is none.
+std::filesystem::path BenchmarkSoundFont(int64_t which);
 
 }  // namespace soundtest
