@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 #include <glib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <utility>
@@ -44,6 +46,10 @@ void Silence(Engine& engine) {
   fluid_synth_write_float(engine.synth, kMidiBlockFrames, left.data(), 0, 1, right.data(), 0, 1);
   if (engine.soundFont) fluid_synth_remove_sfont(engine.synth, std::exchange(engine.soundFont, nullptr));
 }
+
+// The game's and the audio thread come first: on a machine of one or two
+// cores the loader's work takes the time they leave, not a frame's.
+void GiveWay() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); }
 
 }  // namespace
 
@@ -179,6 +185,7 @@ void Loader::Post(const auto& post) {
 // The SoundFont's thread: loads it once (megabytes: Debian's may be
 // 148 MB) into a synthesiser of its own, which becomes the first play's.
 void Loader::LoadSoundFont() {
+  GiveWay();
   std::string error;
   tFirstError = &error;
   constexpr auto kAll = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
@@ -207,6 +214,7 @@ void Loader::LoadSoundFont() {
 }
 
 void Loader::Run() {
+  GiveWay();
   std::unique_lock lock(lock_);
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || !jobs_.empty() || (loadEnded_ && !loadOver_) || spareWanted_; });
