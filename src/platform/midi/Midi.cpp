@@ -238,14 +238,14 @@ int OpenMidiSong(const uint8_t* data, size_t size) {
     Report("MIDI data refused: " + fault);
     return -1;
   }
+  auto file = std::make_shared<SongFile>();
+  file->bytes.assign(data, data + size);
   // The first song the game hands over starts the SoundFont's load: a game
   // without MIDI music never pays for it.
   if (!gSynth.loader) {
     gSynth.soundFontState.store(Mailbox::kLoading);
     gSynth.loader = std::make_unique<midi::Loader>(gSynth.soundFont, gSynth.heard.lock, gSynth.mailbox, midi::OnTurn);
   }
-  auto file = std::make_shared<SongFile>();
-  file->bytes.assign(data, data + size);
   gSynth.loader->Check(file);
   auto slot = std::find_if(gSynth.songs.begin(), gSynth.songs.end(), [](const Song& s) { return !s.file; });
   if (slot == gSynth.songs.end()) slot = gSynth.songs.insert(slot, Song{});
