@@ -314,6 +314,19 @@ TEST_F(MidiSynth, SongsUpToTheLargestASongMayHavePlay) {
   EXPECT_EQ(lines_[0], "MIDI data refused: 16777217 bytes, more than the 16 MiB a song may have");
 }
 
+// With a SoundFont that fails to load: a song opened and asked for is
+// taken, never sounds and stops playing once the load has failed; the next
+// ask is refused.
+void ExpectASongAskedForNeverSounds() {
+  const Bytes chord = soundtest::MidiFile({{60, 0, 960}});
+  const int song = platform::OpenMidiSong(chord.data(), chord.size());
+  ASSERT_GE(song, 0);
+  EXPECT_TRUE(platform::PlayMidiSong(song, true));
+  EXPECT_EQ(soundtest::CapturedPeak(100), 0);
+  EXPECT_FALSE(platform::IsMidiSongPlaying(song));
+  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+}
+
 // Nothing of the SoundFont is opened, and no thread made, until the game
 // hands over a song. Then it loads on a thread of its own: every call
 // answers, and a mix with no song to render goes by, while it is still
@@ -447,13 +460,7 @@ TEST_F(MidiSynth, AnUnusableSoundFontIsOneLogLineAndNeverWaitedFor) {
     std::filesystem::remove(path);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     const FifoWaitGuard guard({path});
-    const Bytes chord = soundtest::MidiFile({{60, 0, 960}});
-    const int song = platform::OpenMidiSong(chord.data(), chord.size());
-    ASSERT_GE(song, 0);
-    EXPECT_TRUE(platform::PlayMidiSong(song, true));
-    EXPECT_EQ(Peak(100), 0);
-    EXPECT_FALSE(platform::IsMidiSongPlaying(song));
-    EXPECT_FALSE(platform::PlayMidiSong(song, true));
+    ExpectASongAskedForNeverSounds();
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0], prefix + "it is not a regular file");
     platform::EndMidi();
@@ -528,13 +535,7 @@ TEST_F(MidiSynth, TheSynthesisersMessagesGoToTheLogAndNotToStderr) {
   platform::SetMidiSoundFont(soundFont.string());
   testing::internal::CaptureStderr();
   ASSERT_TRUE(platform::StartMidi());
-  const Bytes whole = soundtest::MidiFile({{60, 0, 960}});
-  const int song = platform::OpenMidiSong(whole.data(), whole.size());
-  ASSERT_GE(song, 0);
-  EXPECT_TRUE(platform::PlayMidiSong(song, true));
-  EXPECT_EQ(Peak(100), 0);
-  EXPECT_FALSE(platform::IsMidiSongPlaying(song));
-  EXPECT_FALSE(platform::PlayMidiSong(song, true));
+  ExpectASongAskedForNeverSounds();
   EXPECT_FALSE(platform::IsMidiSoundFontLoaded());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(lines_.size(), 1u);
