@@ -388,8 +388,7 @@ TEST_F(MidiSynth, TheSoundFontLoadsOnceASongIsOpenedAndIsGivenUpAtTheEnd) {
   EXPECT_TRUE(heldInHand) << "every round's load ended before its calls did";
 }
 
-// A SoundFont loaded and played leaves no thread behind at the end either
-// (FluidSynth would pass over its samples with a thread for every core).
+// A SoundFont loaded and played leaves no thread behind at the end either.
 TEST_F(MidiSynth, TheEndLeavesNoThreadOfTheMusicBehind) {
   const size_t threads = ThreadCount();
   if (!platform::StartMidi()) GTEST_SKIP() << "no General MIDI SoundFont";

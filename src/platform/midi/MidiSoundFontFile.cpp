@@ -72,8 +72,8 @@ fluid_long_long_t Tell(void* handle) { return ::ftello(Stream(handle)); }
 int Close(void* handle) { return std::fclose(Stream(handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
 
 // FluidSynth passes over the samples it loaded with OpenMP, on every core,
-// and OpenMP's threads then stay for the process's life. Asked here, it
-// uses this thread alone.
+// beside the game's start. Asked here, it uses this thread alone, which
+// gives way to the game's.
 void OneThreadForOpenMp() {
   using SetThreads = void (*)(int);
   if (void* found = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(found)(1);
