@@ -10,6 +10,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/midi/Midi.h"
 #include "platform/time/Time.h"
+#include "support/MidiReference.h"
 #include "support/SoundFixtures.h"
 
 namespace miditest {
@@ -30,6 +31,7 @@ inline const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
 class MidiSynth : public testing::Test {
  protected:
   void SetUp() override {
+    soundtest::SetUpSynthesiserLibrary();
     ASSERT_TRUE(soundtest::StartCapturingHeadlessAudio());
     platform::SetMidiLogSink([this](const std::string& line) { lines_.push_back(line); });
   }

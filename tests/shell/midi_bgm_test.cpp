@@ -15,6 +15,7 @@ using namespace soundmanagertest;
 class MidiBgmTest : public SoundPlayTest {
  protected:
   void SetUp() override {
+    soundtest::SetUpSynthesiserLibrary();
     SoundPlayTest::SetUp();
     if (GGSSetDevice(-1, 0) != 0) GTEST_SKIP() << "no General MIDI SoundFont";
     platform::SetHeadlessAudioCapture(true);

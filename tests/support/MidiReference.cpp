@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "platform/midi/Midi.h"
 
@@ -25,6 +26,15 @@ struct PlayerDeleter {
 };
 
 }  // namespace
+
+void SetUpSynthesiserLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings) return;
+    const std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
+  });
+}
 
 std::vector<float> RenderWithLibraryPlayer(const Bytes& file, int frames, bool looping) {
   // Declared in this order so that the player goes before its synthesiser

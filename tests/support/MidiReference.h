@@ -10,6 +10,13 @@
 // the player's synthesiser uses.
 namespace soundtest {
 
+// Makes and frees one synthesiser, once a process: FluidSynth 2.3 sets up
+// its tables and default modulators, unguarded, in the first synthesiser
+// made, and one made on another thread meanwhile copies modulators not yet
+// set. Tests that render references beside the player's loader (which
+// makes its synthesisers on threads of its own) call this first.
+void SetUpSynthesiserLibrary();
+
 // `frames` frames of interleaved stereo floats (2 x frames values) from a
 // fresh synthesiser whose player plays `file` from its start, once or looping
 // for ever, rendered a block (64 frames) at a time; empty when the
