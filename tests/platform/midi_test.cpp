@@ -382,7 +382,7 @@ TEST_F(MidiSynth, TheSoundFontLoadsOnceASongIsOpenedAndIsGivenUpAtTheEnd) {
       EXPECT_LT(ProcNumber("io", "rchar: ") - opened, size / 2) << "the end waited for the load";
     }
     EXPECT_TRUE(DescriptorsOn(soundFont).empty());
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsComeDownTo(threads)) << ThreadCount() << " threads, " << threads << " before";
     EXPECT_TRUE(lines_.empty()) << lines_[0];
   }
   EXPECT_TRUE(heldInHand) << "every round's load ended before its calls did";
@@ -398,7 +398,7 @@ TEST_F(MidiSynth, TheEndLeavesNoThreadOfTheMusicBehind) {
   EXPECT_GT(Peak(300), 100);
   EXPECT_TRUE(platform::IsMidiSoundFontLoaded());
   platform::EndMidi();
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_TRUE(ThreadsComeDownTo(threads)) << ThreadCount() << " threads, " << threads << " before";
 }
 
 // A SoundFont that cannot be one is refused by its directory entry, without

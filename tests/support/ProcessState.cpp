@@ -1,13 +1,24 @@
 #include "support/ProcessState.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 size_t ThreadCount() {
   std::error_code error;
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task", error),
                                            std::filesystem::directory_iterator()));
+}
+
+bool ThreadsComeDownTo(size_t count, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (ThreadCount() > count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::vector<int> DescriptorsOn(const std::filesystem::path& path) {

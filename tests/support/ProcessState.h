@@ -11,6 +11,10 @@
 // The threads of this process.
 size_t ThreadCount();
 
+// Whether the process comes down to `count` threads within `seconds`: a
+// thread just joined may still be leaving the process's list.
+bool ThreadsComeDownTo(size_t count, double seconds = 30);
+
 // The descriptors of this process open on `path`.
 std::vector<int> DescriptorsOn(const std::filesystem::path& path);
 
