@@ -24,10 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/audio/Audio.h"
-#include "platform/midi/Midi.h"
-#include "platform/time/Time.h"
+#include "MidiBench.h"
 #include "support/ProcessState.h"
 #include "support/SoundFixtures.h"
 #include "support/SoundFontWriter.h"
@@ -37,23 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-bool StartHeadlessMidi(const std::filesystem::path& soundFont) {
-  platform::SetBackend(platform::Backend::Headless);
-  platform::SetVirtualClock(1000);
-  platform::ResetHeadlessAudio();
-  if (!platform::StartAudio()) return false;
-  platform::SetMidiSoundFont(soundFont.string());
-  platform::SetMidiLogSink([](const std::string&) {});
-  return true;
-}
-
-void EndHeadlessMidi() {
-  platform::EndMidi();
-  platform::EndAudio();
-  platform::ResetHeadlessAudio();
-  platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
-}
 
 void BM_MidiEndDuringSoundFontLoad(benchmark::State& state) {
   const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(0));

@@ -45,10 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/audio/Audio.h"
-#include "platform/midi/Midi.h"
-#include "platform/time/Time.h"
+#include "MidiBench.h"
 #include "support/MidiFloods.h"
 #include "support/MidiSongs.h"
 #include "support/SoundFixtures.h"
@@ -68,15 +65,12 @@ soundtest::Bytes Band() {
 
 // The headless mixer with the synthesiser, `file` opened in it; -1 (the
 // benchmark skipped) when either fails.
-int OpenOnHeadlessSynth(benchmark::State& state, const soundtest::Bytes& file) {
-  platform::SetBackend(platform::Backend::Headless);
-  platform::SetVirtualClock(1000);
-  platform::ResetHeadlessAudio();
-  if (!platform::StartAudio() || !platform::StartMidi()) {
+int OpenOnHeadlessSynth(benchmark::State& state, const soundtest::Bytes& file,
+                        const std::filesystem::path& soundFont = platform::kGeneralMidiSoundFont) {
+  if (!StartHeadlessMidi(soundFont) || !platform::StartMidi()) {
     state.SkipWithError("no mixer or no General MIDI SoundFont");
     return -1;
   }
-  platform::SetMidiLogSink([](const std::string&) {});
   const int song = platform::OpenMidiSong(file.data(), file.size());
   if (song < 0) state.SkipWithError("song refused");
   return song;
@@ -84,9 +78,7 @@ int OpenOnHeadlessSynth(benchmark::State& state, const soundtest::Bytes& file) {
 
 void CloseHeadlessSynth(int song) {
   platform::CloseMidiSong(song);
-  platform::EndMidi();
-  platform::EndAudio();
-  platform::ResetHeadlessAudio();
+  EndHeadlessMidi();
 }
 
 void RenderOneSecond(benchmark::State& state, const soundtest::Bytes& file) {
@@ -159,7 +151,7 @@ double ProcessCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The SoundFont of 150 MB, written once for every benchmark that asks.
+// A flood as the benchmark plays it, named for its label.
 struct Flood {
   std::string name;
   soundtest::Bytes file;
@@ -185,9 +177,7 @@ void BM_MidiFlood(benchmark::State& state) {
   state.SetLabel(flood.name);
   const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(1));
   if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
-  platform::SetMidiSoundFont(soundFont.string());
-  const int song = OpenOnHeadlessSynth(state, flood.file);
-  platform::SetMidiSoundFont(platform::kGeneralMidiSoundFont);
+  const int song = OpenOnHeadlessSynth(state, flood.file, soundFont);
   if (song < 0) return;
   // The SoundFont loads before the time counts.
   platform::PlayMidiSong(song, true);
@@ -241,12 +231,7 @@ BENCHMARK(BM_MidiFlood)
 void BM_MidiGameAndAudioThreads(benchmark::State& state) {
   const std::filesystem::path soundFont = soundtest::BenchmarkSoundFont(state.range(0));
   if (soundFont.empty()) return state.SkipWithError("no such SoundFont");
-  platform::SetBackend(platform::Backend::Headless);
-  platform::SetVirtualClock(1000);
-  platform::ResetHeadlessAudio();
-  if (!platform::StartAudio()) return state.SkipWithError("no mixer");
-  platform::SetMidiSoundFont(soundFont.string());
-  platform::SetMidiLogSink([](const std::string&) {});
+  if (!StartHeadlessMidi(soundFont)) return state.SkipWithError("no mixer");
   const std::vector<soundtest::Bytes> files = {soundtest::MidiFile({{60, 0, 1920}, {64, 0, 1920}, {67, 0, 1920}}),
                                                Band(), soundtest::MidiHeldNotesWithExpression(300, 4),
                                                soundtest::MidiFile({{62, 0, 480}, {65, 0, 480}, {69, 480, 480}})};
@@ -313,8 +298,7 @@ void BM_MidiGameAndAudioThreads(benchmark::State& state) {
     firstNote = std::max(firstNote, first.load());
     platform::EndMidi();
   }
-  platform::EndAudio();
-  platform::ResetHeadlessAudio();
+  EndHeadlessMidi();
   state.counters["load_ms"] = load;
   state.counters["slowest_frame_ms"] = slowestFrame;
   state.counters["longest_render_ms"] = longestRender;

@@ -136,11 +136,8 @@ TEST(CloseRequestTest, InARealWindowACloseAfterResizesTheRestartAndALoadEndsGame
   const fs::path game = folder.Path() / "game";
   ASSERT_TRUE(WriteDemoWithCaveSave(folder, game));
   GameOnXvfb x;
-  ASSERT_TRUE(x.StartServer()) << "Xvfb did not start";
-  x.StartGame(game);
-  const std::string window = x.Window();
-  ASSERT_FALSE(window.empty()) << "no Game window";
-  x.Run("xdotool windowfocus --sync " + window);
+  const std::string window = x.StartFocused(game);
+  ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
   const auto type = [&](const char* key) {
     x.Run(std::string("xdotool keydown --window ") + window + " " + key);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

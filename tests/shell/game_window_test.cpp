@@ -160,11 +160,8 @@ TEST(GameWindowTest, RealKeysWalkTheHeroAndTheWindowShowsWhatTheHeadlessRunShows
   std::filesystem::remove(game / "Game.ini");
 
   GameOnXvfb x;
-  ASSERT_TRUE(x.StartServer()) << "Xvfb did not start";
-  x.StartGame(game);
-  const std::string window = x.Window();
-  ASSERT_FALSE(window.empty()) << "no Game window";
-  x.Run("xdotool windowfocus --sync " + window);
+  const std::string window = x.StartFocused(game);
+  ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
   const std::string dump = (folder.Path() / "window.xwd").string();
   std::string xwd;
   const auto shown = [&] {

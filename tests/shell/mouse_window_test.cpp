@@ -143,16 +143,6 @@ class PointerOnWindow {
   std::optional<Report> last_;
 };
 
-// Starts the X server and the game in `folder`, and gives its window the
-// keyboard: the window's id, empty when either did not start.
-std::string StartFocused(GameOnXvfb& x, const std::filesystem::path& folder) {
-  if (!x.StartServer()) return {};
-  x.StartGame(folder);
-  const std::string window = x.Window();
-  if (!window.empty()) x.Run("xdotool windowfocus --sync " + window);
-  return window;
-}
-
 std::string At(int x, int y) { return "pointer at " + std::to_string(x) + "," + std::to_string(y); }
 
 // Under a real X server the pointer is moved with xdotool (as by any program
@@ -172,7 +162,7 @@ TEST(MouseWindowTest, TheGamesMousePositionFollowsThePointerAndTheChoiceCursorTh
 
   {
     GameOnXvfb x;
-    const std::string window = StartFocused(x, game);
+    const std::string window = x.StartFocused(game);
     ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
     PointerOnWindow pointer(x, window, game / kReportFile);
 
@@ -223,7 +213,7 @@ TEST(MouseWindowTest, TheGamesMousePositionFollowsThePointerAndTheChoiceCursorTh
   folder.Write("game/Game.ini", "WindowModeFlag=0\r\n");
   std::filesystem::remove(game / kReportFile);
   GameOnXvfb x;
-  const std::string window = StartFocused(x, game);
+  const std::string window = x.StartFocused(game);
   ASSERT_FALSE(window.empty()) << "Xvfb or the Game window did not start";
   PointerOnWindow pointer(x, window, game / kReportFile);
   const int inFullScreen[][4] = {{200, 132, 100, 50}, {631, 471, 315, 219}, {100, 10, 50, -10}};

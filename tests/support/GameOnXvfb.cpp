@@ -50,6 +50,14 @@ std::string GameOnXvfb::Window() {
   return id;
 }
 
+std::string GameOnXvfb::StartFocused(const std::filesystem::path& folder) {
+  if (!StartServer()) return {};
+  StartGame(folder);
+  const std::string window = Window();
+  if (!window.empty()) Run("xdotool windowfocus --sync " + window);
+  return window;
+}
+
 std::string GameOnXvfb::Run(const std::string& command) { return RunCommand("DISPLAY=" + display_ + " " + command); }
 
 std::vector<uint32_t> GameOnXvfb::Capture(const std::string& window, const std::filesystem::path& scratchFile,

@@ -36,6 +36,9 @@ class GameOnXvfb {
   // The Game's window id, waiting until it is mapped and the start-up (which
   // may make the window anew) has settled.
   std::string Window();
+  // The server and Game on `folder`, its window given the keyboard: the
+  // window's id, empty when either did not start.
+  std::string StartFocused(const std::filesystem::path& folder);
   // A shell command with DISPLAY set to the server: its stdout and stderr.
   std::string Run(const std::string& command);
   // The window read back (xwd) as 0xRRGGBB pixels, with its size; empty when

@@ -80,8 +80,6 @@ constexpr double kResetUnits = 40000;
 constexpr double kResetUnitsPerVoice = 60;
 constexpr double kSysexUnits = 500;
 
-constexpr int kSustain = 64;
-constexpr int kSostenuto = 66;
 constexpr int kAllSoundsOff = 120;
 constexpr int kResetControllers = 121;
 constexpr int kAllNotesOff = 123;
@@ -157,6 +155,14 @@ int MidiGuard::VoicesStarted(fluid_synth_t* synth) {
   return started;
 }
 
+// A reset ends every voice: they are counted again after it.
+bool MidiGuard::SpendReset(fluid_synth_t* synth) {
+  if (!counted_) CountVoices(synth);
+  const double units = kResetUnits + kResetUnitsPerVoice * allVoices_;
+  counted_ = false;
+  return Spend(units);
+}
+
 bool MidiGuard::Spend(double units) {
   budget_ -= units;
   if (budget_ < 0) overrun_ = kAsksMore;
@@ -176,10 +182,7 @@ bool MidiGuard::Charge(fluid_synth_t* synth, uint32_t word, bool acted) {
   if (status == 0xF0) {
     if (!acted) return Spend(kSysexUnits);
     // A system reset, or something lesser (a tuning): priced as the reset.
-    if (!counted_) CountVoices(synth);
-    const double units = kResetUnits + kResetUnitsPerVoice * allVoices_;
-    counted_ = false;
-    return Spend(units);
+    return SpendReset(synth);
   }
   if (kind < 0x8 || kind > 0xE) return true;
   if (!counted_) CountVoices(synth);
@@ -202,8 +205,8 @@ bool MidiGuard::Charge(fluid_synth_t* synth, uint32_t word, bool acted) {
     default: break;
   }
   switch (data1) {
-    case kSustain:
-    case kSostenuto: return Spend(search + kPedalUnitsPerVoice * onChannel);
+    case kMidiSustain:
+    case kMidiSostenuto: return Spend(search + kPedalUnitsPerVoice * onChannel);
     case kAllSoundsOff: counted_ = false; return Spend(search + kAllSoundsOffUnits);
     case kResetControllers: return Spend(search + kResetControllersUnits + kResetControllersUnitsPerVoice * onChannel);
     case kAllNotesOff: return Spend(search + kAllNotesOffUnits + kNoteOffUnitsPerVoice * onChannel);
@@ -221,10 +224,7 @@ bool MidiGuard::ChargeEnd(fluid_synth_t* synth) {
 
 bool MidiGuard::ChargeRestart(fluid_synth_t* synth) {
   if (overrun_) return false;
-  if (!counted_) CountVoices(synth);
-  const double units = kResetUnits + kResetUnitsPerVoice * allVoices_;
-  counted_ = false;  // counted again after the reset
-  return Spend(units);
+  return SpendReset(synth);
 }
 
 }  // namespace platform

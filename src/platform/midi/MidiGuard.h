@@ -11,6 +11,10 @@ namespace platform {
 // go to it once before each block, and the guard counts by them.
 constexpr int kMidiBlockFrames = 64;
 
+// The pedals a song's end lets go of.
+constexpr int kMidiSustain = 64;
+constexpr int kMidiSostenuto = 66;
+
 // Stops a song whose events ask more of the synthesiser than it can play:
 // valid files that would cost it seconds of work for every second of
 // sound. Every event the sequencer reads is charged, and every event sent
@@ -47,6 +51,7 @@ class MidiGuard {
   double ScanUnits() const;
   double PresetSearchUnits(fluid_synth_t* synth);
   bool Spend(double units);
+  bool SpendReset(fluid_synth_t* synth);
 
   double budget_ = 0;
   // Voices sounding on each channel and in all, counted at the block's

@@ -15,9 +15,6 @@ namespace platform::midi {
 
 namespace {
 
-constexpr int kSustain = 64;
-constexpr int kSostenuto = 66;
-
 // Sends one event of the song to its synthesiser; false for a
 // system-exclusive message the synthesiser does not act on.
 bool Send(const Live& live, const MidiSequence::Event& event) {
@@ -187,8 +184,8 @@ const char* Turn(Live& live, uint32_t msec) {
         }
         if (!live.guard.ChargeEnd(engine.synth)) return false;
         for (int channel = 0; channel < 16; ++channel) {
-          fluid_synth_cc(engine.synth, channel, kSustain, 0);
-          fluid_synth_cc(engine.synth, channel, kSostenuto, 0);
+          fluid_synth_cc(engine.synth, channel, kMidiSustain, 0);
+          fluid_synth_cc(engine.synth, channel, kMidiSostenuto, 0);
         }
         return true;
       });
