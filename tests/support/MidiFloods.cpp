@@ -208,6 +208,50 @@ const std::vector<MidiFloodKind>& MidiFloodKinds() {
            default: return Bytes{status, 6, static_cast<uint8_t>(1 + i % 12)};
          }
        }},
+      {"sostenuto pedal down and up", 200,
+       [](int i) {
+         return Bytes{Status(0xB0, i), 66, static_cast<uint8_t>(i / 15 % 2 ? 0 : 127)};
+       }},
+      {"portamento, soft pedal, legato and hold 2 switches (65, 67-69)", 200,
+       [](int i) {
+         static constexpr uint8_t kSwitches[] = {65, 67, 68, 69};
+         return Bytes{Status(0xB0, i), kSwitches[i / 15 % 4], static_cast<uint8_t>(i / 60 % 2 ? 0 : 127)};
+       }},
+      {"portamento time and control, breath (5, 84, 2)", 1000,
+       [](int i) {
+         static constexpr uint8_t kControllers[] = {5, 84, 2};
+         return Bytes{Status(0xB0, i), kControllers[i / 15 % 3], Low7(i)};
+       }},
+      {"undefined controllers and the value LSBs", 1000,
+       [](int i) {
+         static constexpr uint8_t kControllers[] = {3, 9, 14, 20, 31, 33, 39, 63, 85, 90, 102, 119};
+         return Bytes{Status(0xB0, i), kControllers[i / 15 % 12], Low7(i)};
+       }},
+      {"generator changes by NRPN", 200,
+       [](int i) {
+         const uint8_t status = Status(0xB0, i / 3);
+         switch (i % 3) {
+           case 0: return Bytes{status, 99, 120};
+           case 1: return Bytes{status, 98, 8};  // the filter's cutoff
+           default: return Bytes{status, 6, Low7(i)};
+         }
+       }},
+      {"data increments and decrements of the pitch bend range", 200,
+       [](int i) {
+         const uint8_t status = Status(0xB0, i / 4);
+         switch (i % 4) {
+           case 0: return Bytes{status, 101, 0};
+           case 1: return Bytes{status, 100, 0};
+           default: return Bytes{status, static_cast<uint8_t>(i % 8 < 4 ? 96 : 97), 0};
+         }
+       }},
+      {"system-exclusive messages the synthesiser ignores", 300,
+       [](int i) { return Bytes{0xF0, 0x7D, Low7(i), 0x01, 0x02, 0x03, 0xF7}; }},
+      {"key tunings applied at once", 4,
+       [](int i) {
+         return Bytes{0xF0,    0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, Low7(40 + i % 30), Low7(40 + i % 30),
+                      Low7(i), 0x00, 0xF7};
+       }},
       {"GM system on", 4, [](int) { return Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}; }},
       {"GS reset", 4, [](int) { return Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}; }},
       {"XG system on", 4, [](int) { return Bytes{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}; }},

@@ -46,8 +46,10 @@ struct MidiFloodKind {
 };
 Bytes MidiFloodUnderChord(const MidiFloodKind& kind, int seconds);
 // One of each kind that costs the synthesiser: every channel message that
-// searches its voices or reaches every voice of a channel, the controllers
-// that do more than set a value, and the system resets.
+// searches its voices or reaches every voice of a channel, each class of
+// controller (those that only set a value, pedals and switches, parameter
+// numbers and data, undefined ones, the mode messages), and the
+// system-exclusive messages, acted on (resets, tunings) or not.
 const std::vector<MidiFloodKind>& MidiFloodKinds();
 
 }  // namespace soundtest
